@@ -1,0 +1,7 @@
+list(APPEND QM_CORE_SOURCES
+  src/document/document_commands.cpp
+  src/document/level_operations.cpp
+  src/document/map_document.cpp
+  src/document/map_file.cpp
+  src/document/map_records.cpp
+)
