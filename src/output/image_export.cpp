@@ -1,0 +1,190 @@
+#include "output/image_export.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "common/errors.h"
+#include "common/file_io.h"
+#include "output/picture_writers.h"
+#include "render/cell_renderer.h"
+
+namespace qm {
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void CheckExport(ExportRegion region, int cell_size) {
+  if (cell_size < 1 || cell_size > kMaxExportCellSize) {
+    throw UserError("The cell size for a picture must be 1 to " +
+                    std::to_string(kMaxExportCellSize) + " pixels, not " +
+                    std::to_string(cell_size) + ".");
+  }
+  const bool inside = region.first_column >= 1 && region.first_row >= 1 &&
+                      region.last_column <= MapSize && region.last_row <= MapSize &&
+                      region.first_column <= region.last_column &&
+                      region.first_row <= region.last_row;
+  if (!inside) {
+    throw UserError("The region to export must lie within columns and rows 1 to " +
+                    std::to_string(MapSize) + ".");
+  }
+}
+
+// Renders one row of cells of a region at a time. The band is the only buffer
+// that grows with the picture: region width x cell size x 3 bytes.
+class BandRenderer {
+ public:
+  BandRenderer(const TMap& level, const Tileset& tileset, ExportRegion region, int cell_size)
+      : level_(level),
+        tileset_(tileset),
+        region_(region),
+        size_(cell_size),
+        stride_(3 * static_cast<std::size_t>(region.Columns()) * static_cast<std::size_t>(cell_size)),
+        band_(stride_ * static_cast<std::size_t>(cell_size)),
+        cell_(cell_size, cell_size) {}
+
+  int Width() const { return region_.Columns() * size_; }
+  int Height() const { return region_.Rows() * size_; }
+  int Bands() const { return region_.Rows(); }
+  int CellSize() const { return size_; }
+
+  // Band b (0 = the region's first row) into the band buffer.
+  void Render(int b) {
+    const int y = region_.first_row + b;
+    const std::size_t cell_row = cell_.Stride();
+    for (int i = 0; i < region_.Columns(); ++i) {
+      cell_.Reset();
+      RenderCell(level_, tileset_, region_.first_column + i, y, cell_, &cache_);
+      std::uint8_t* at = band_.data() + cell_row * static_cast<std::size_t>(i);
+      for (int r = 0; r < size_; ++r) {
+        std::memcpy(at + stride_ * static_cast<std::size_t>(r), cell_.Row(r), cell_row);
+      }
+    }
+  }
+  const std::uint8_t* Row(int r) const { return band_.data() + stride_ * static_cast<std::size_t>(r); }
+
+ private:
+  const TMap& level_;
+  const Tileset& tileset_;
+  ExportRegion region_;
+  int size_;
+  std::size_t stride_;
+  std::vector<std::uint8_t> band_;
+  CellBuffer cell_;
+  // Lives for one export only, so it can never outlast the tileset it copied from.
+  RenderCache cache_;
+};
+
+void WritePicture(const std::string& file_name, PictureFormat format, const TMap& level,
+                  const Tileset& tileset, ExportRegion region, int cell_size,
+                  const ExportProgress& progress) {
+  BandRenderer bands(level, tileset, region, cell_size);
+  AtomicFileWriter file(file_name);
+  std::unique_ptr<PictureWriter> writer =
+      MakePictureWriter(format, file, bands.Width(), bands.Height());
+  const int total = bands.Bands();
+  const bool bottom_up = writer->BottomUp();
+  for (int done = 0; done < total; ++done) {
+    const int b = bottom_up ? total - 1 - done : done;
+    bands.Render(b);
+    for (int r = 0; r < cell_size; ++r) writer->WriteRow(bands.Row(bottom_up ? cell_size - 1 - r : r));
+    if (progress) progress(done + 1, total);
+  }
+  writer->Finish();
+  file.Commit();
+}
+
+}  // namespace
+
+const char* const kPictureFilter =
+    "Bitmaps (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|PNG Image File (*.png)|*.png";
+
+ExportRegion RegionForSelection(int left, int top, int right, int bottom) {
+  if (right - left >= 2 || bottom - top >= 2) return {left + 1, top + 1, right + 1, bottom + 1};
+  return kWholeLevel;
+}
+
+std::string FileExtension(const std::string& path) {
+  const std::string name = FileNameOf(path);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::optional<PictureFormat> PictureFormatFor(const std::string& path) {
+  const std::string ext = Upper(FileExtension(path));
+  if (ext == ".BMP") return PictureFormat::Bmp;
+  if (ext == ".JPG" || ext == ".JPEG") return PictureFormat::Jpeg;
+  if (ext == ".PNG") return PictureFormat::Png;
+  return std::nullopt;
+}
+
+PictureFormat RequirePictureFormat(const std::string& path) {
+  if (auto format = PictureFormatFor(path)) return *format;
+  throw UserError("Cannot export the picture to \"" + path +
+                  "\": the file name must end in .bmp, .jpg, .jpeg or .png.");
+}
+
+std::string ExtensionForFilterIndex(int filter_index) {
+  switch (filter_index) {
+    case 1: return ".bmp";
+    case 3: return ".png";
+    default: return ".jpg";
+  }
+}
+
+std::string ExportFileName(const std::string& chosen, int filter_index) {
+  if (!FileExtension(chosen).empty()) return chosen;
+  return chosen + ExtensionForFilterIndex(filter_index);
+}
+
+std::array<QuarterFile, 4> QuarterFiles(const std::string& chosen, int filter_index) {
+  std::string ext = FileExtension(chosen);
+  std::string base = chosen;
+  if (ext.empty()) {
+    ext = ExtensionForFilterIndex(filter_index);
+  } else {
+    base.resize(chosen.size() - ext.size());
+  }
+  constexpr int h = MapSize / 2;
+  return {{{base + "A" + ext, {1, 1, h, h}},
+           {base + "B" + ext, {h + 1, 1, MapSize, h}},
+           {base + "C" + ext, {1, h + 1, h, MapSize}},
+           {base + "D" + ext, {h + 1, h + 1, MapSize, MapSize}}}};
+}
+
+void ExportRegionImage(const std::string& file_name, const TMap& level, const Tileset& tileset,
+                       ExportRegion region, int cell_size, const ExportProgress& progress) {
+  const PictureFormat format = RequirePictureFormat(file_name);
+  CheckExport(region, cell_size);
+  WritePicture(file_name, format, level, tileset, region, cell_size, progress);
+}
+
+void ExportQuarterImage(const std::string& file_name, const TMap& level, const Tileset& tileset,
+                        ExportRegion region, int cell_size, const ExportProgress& progress) {
+  ExportRegionImage(file_name, level, tileset, region, cell_size, progress);
+}
+
+ExportPicture RenderRegionPicture(const TMap& level, const Tileset& tileset, ExportRegion region,
+                                  int cell_size, const ExportProgress& progress) {
+  CheckExport(region, cell_size);
+  BandRenderer bands(level, tileset, region, cell_size);
+  ExportPicture picture;
+  picture.width = bands.Width();
+  picture.height = bands.Height();
+  const std::size_t stride = 3 * static_cast<std::size_t>(picture.width);
+  picture.pixels.resize(stride * static_cast<std::size_t>(picture.height));
+  for (int b = 0; b < bands.Bands(); ++b) {
+    bands.Render(b);
+    for (int r = 0; r < cell_size; ++r) {
+      std::memcpy(picture.pixels.data() + stride * static_cast<std::size_t>(b * cell_size + r),
+                  bands.Row(r), stride);
+    }
+    if (progress) progress(b + 1, bands.Bands());
+  }
+  return picture;
+}
+
+}  // namespace qm
