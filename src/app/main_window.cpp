@@ -18,7 +18,7 @@
 
 #include "app/about.h"
 #include "app/help_window.h"
-#include "app/record_text.h"
+#include "common/record_text.h"
 #include "app/splash.h"
 #include "app/tips.h"
 #include "app/tool_icons.h"

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/editor_session.h"
-#include "app/qt_dialogs.h"
+#include "common/qt_dialogs.h"
 #include "document/document_commands.h"
 #include "document/map_view_host.h"
 #include "editing/edit_outcome.h"

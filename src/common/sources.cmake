@@ -4,3 +4,9 @@ list(APPEND QM_CORE_SOURCES
   src/common/file_io.cpp
   src/common/text_encoding.cpp
 )
+# The Qt half of user_interaction.h and text_encoding.h: dialog plumbing and record
+# text conversion that every subsystem's windows share.
+list(APPEND QM_UI_SOURCES
+  src/common/qt_dialogs.cpp
+  src/common/record_text.cpp
+)

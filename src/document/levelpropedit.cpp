@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/qt_dialogs.h"
-#include "app/record_text.h"
+#include "common/qt_dialogs.h"
+#include "common/record_text.h"
 
 namespace qm {
 

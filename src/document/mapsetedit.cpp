@@ -9,8 +9,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/qt_dialogs.h"
-#include "app/record_text.h"
+#include "common/qt_dialogs.h"
+#include "common/record_text.h"
 #include "document/level_operations.h"
 
 namespace qm {

@@ -1,5 +1,6 @@
 list(APPEND QM_CORE_SOURCES
   src/document/document_commands.cpp
+  src/document/grid_selection.cpp
   src/document/level_operations.cpp
   src/document/map_document.cpp
   src/document/map_file.cpp

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "editing/edit_outcome.h"
+#include "document/grid_selection.h"
 
 namespace qm {
 

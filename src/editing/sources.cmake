@@ -1,5 +1,4 @@
 list(APPEND QM_CORE_SOURCES
-  src/editing/edit_outcome.cpp
   src/editing/editing_actions.cpp
   src/editing/editing_tools.cpp
   src/editing/effect_bar_table.cpp

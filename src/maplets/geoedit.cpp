@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/record_text.h"
+#include "common/record_text.h"
 #include "render/cell_pictures.h"
 #include "render/image_drawing.h"
 

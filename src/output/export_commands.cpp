@@ -19,7 +19,7 @@
 #include <new>
 #include <vector>
 
-#include "app/qt_dialogs.h"
+#include "common/qt_dialogs.h"
 #include "common/errors.h"
 
 namespace qm {

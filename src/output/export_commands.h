@@ -13,7 +13,7 @@
 #include "common/user_interaction.h"
 #include "document/map_document.h"
 #include "document/map_view_host.h"
-#include "editing/edit_outcome.h"
+#include "document/grid_selection.h"
 #include "output/image_export.h"
 #include "tiles/tileset.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "document/grid_selection.h"
 #include "document/map_records.h"
-#include "editing/edit_outcome.h"
 #include "render/cell_renderer.h"
 #include "tiles/tileset.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "document/grid_selection.h"
 #include "document/map_document.h"
-#include "editing/edit_outcome.h"
 #include "render/area_renderer.h"
 #include "tiles/tileset.h"
 

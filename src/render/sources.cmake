@@ -1,5 +1,6 @@
 list(APPEND QM_CORE_SOURCES
   src/render/cell_renderer.cpp
+  src/render/render_cache.cpp
   src/render/image_drawing.cpp
   src/render/image_transforms.cpp
   src/render/view_zoom.cpp

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/qt_dialogs.h"
+#include "common/qt_dialogs.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "editing/edit_outcome.h"
+#include "document/grid_selection.h"
 
 #include <algorithm>
 #include <utility>

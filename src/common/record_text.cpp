@@ -1,4 +1,4 @@
-#include "app/record_text.h"
+#include "common/record_text.h"
 
 #include "common/text_encoding.h"
 
