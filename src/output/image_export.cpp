@@ -20,22 +20,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-void CheckExport(ExportRegion region, int cell_size) {
-  if (cell_size < 1 || cell_size > kMaxExportCellSize) {
-    throw UserError("The cell size for a picture must be 1 to " +
-                    std::to_string(kMaxExportCellSize) + " pixels, not " +
-                    std::to_string(cell_size) + ".");
-  }
-  const bool inside = region.first_column >= 1 && region.first_row >= 1 &&
-                      region.last_column <= MapSize && region.last_row <= MapSize &&
-                      region.first_column <= region.last_column &&
-                      region.first_row <= region.last_row;
-  if (!inside) {
-    throw UserError("The region to export must lie within columns and rows 1 to " +
-                    std::to_string(MapSize) + ".");
-  }
-}
-
 // Work images kept between cells of one export. Small cells are drawn from
 // scaled copies that a level uses again and again (about 24 MiB of them at 32
 // pixels a cell), so they keep more; large cells derive work images that a
@@ -128,43 +112,42 @@ class BandRenderer {
 void WritePicture(const std::string& file_name, PictureFormat format, const TMap& level,
                   const Tileset& tileset, ExportRegion region, int cell_size,
                   const ExportProgress& progress) {
-  BandRenderer bands(level, tileset, region, cell_size);
   AtomicFileWriter file(file_name);
   std::unique_ptr<PictureWriter> writer =
-      MakePictureWriter(format, file, bands.Width(), bands.Height());
-  const int total = bands.Bands();
+      MakePictureWriter(format, file, region.Columns() * cell_size, region.Rows() * cell_size);
   const bool bottom_up = writer->BottomUp();
-  auto band_of = [&](int done) { return bottom_up ? total - 1 - done : done; };
-
-  // Rendering the next band runs beside encoding this one: two bands in memory,
-  // and the export takes about as long as the slower of the two.
-  std::vector<std::uint8_t> current(bands.BandBytes());
-  std::vector<std::uint8_t> next(bands.BandBytes());
-  bands.Render(band_of(0), current.data());
-  for (int done = 0; done < total; ++done) {
-    std::future<void> ahead;
-    if (done + 1 < total) {
-      ahead = std::async(std::launch::async,
-                         [&bands, &next, b = band_of(done + 1)] { bands.Render(b, next.data()); });
-    }
-    try {
-      for (int r = 0; r < cell_size; ++r) {
-        const int row = bottom_up ? cell_size - 1 - r : r;
-        writer->WriteRow(current.data() + bands.Stride() * static_cast<std::size_t>(row));
-      }
-    } catch (...) {
-      if (ahead.valid()) ahead.wait();
-      throw;
-    }
-    if (ahead.valid()) ahead.get();
-    current.swap(next);
-    if (progress) progress(done + 1, total);
-  }
+  const std::size_t stride =
+      3 * static_cast<std::size_t>(region.Columns()) * static_cast<std::size_t>(cell_size);
+  RenderRegionBands(
+      level, tileset, region, cell_size, bottom_up,
+      [&](int, const std::uint8_t* band) {
+        for (int r = 0; r < cell_size; ++r) {
+          const int row = bottom_up ? cell_size - 1 - r : r;
+          writer->WriteRow(band + stride * static_cast<std::size_t>(row));
+        }
+      },
+      progress);
   writer->Finish();
   file.Commit();
 }
 
 }  // namespace
+
+void CheckExportRegion(ExportRegion region, int cell_size) {
+  if (cell_size < 1 || cell_size > kMaxExportCellSize) {
+    throw UserError("The cell size for a picture must be 1 to " +
+                    std::to_string(kMaxExportCellSize) + " pixels, not " +
+                    std::to_string(cell_size) + ".");
+  }
+  const bool inside = region.first_column >= 1 && region.first_row >= 1 &&
+                      region.last_column <= MapSize && region.last_row <= MapSize &&
+                      region.first_column <= region.last_column &&
+                      region.first_row <= region.last_row;
+  if (!inside) {
+    throw UserError("The region to export must lie within columns and rows 1 to " +
+                    std::to_string(MapSize) + ".");
+  }
+}
 
 const char* const kPictureFilter =
     "Bitmaps (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|PNG Image File (*.png)|*.png";
@@ -225,10 +208,41 @@ std::array<QuarterFile, 4> QuarterFiles(const std::string& chosen, int filter_in
            {base + "D" + ext, {h + 1, h + 1, MapSize, MapSize}}}};
 }
 
+void RenderRegionBands(const TMap& level, const Tileset& tileset, ExportRegion region,
+                       int cell_size, bool bottom_up, const BandConsumer& consume,
+                       const ExportProgress& progress) {
+  CheckExportRegion(region, cell_size);
+  BandRenderer bands(level, tileset, region, cell_size);
+  const int total = bands.Bands();
+  auto band_of = [&](int done) { return bottom_up ? total - 1 - done : done; };
+
+  // Rendering the next band runs beside consuming this one: two bands in memory,
+  // and the export takes about as long as the slower of the two.
+  std::vector<std::uint8_t> current(bands.BandBytes());
+  std::vector<std::uint8_t> next(bands.BandBytes());
+  bands.Render(band_of(0), current.data());
+  for (int done = 0; done < total; ++done) {
+    std::future<void> ahead;
+    if (done + 1 < total) {
+      ahead = std::async(std::launch::async,
+                         [&bands, &next, b = band_of(done + 1)] { bands.Render(b, next.data()); });
+    }
+    try {
+      consume(band_of(done), current.data());
+    } catch (...) {
+      if (ahead.valid()) ahead.wait();
+      throw;
+    }
+    if (ahead.valid()) ahead.get();
+    current.swap(next);
+    if (progress) progress(done + 1, total);
+  }
+}
+
 void ExportRegionImage(const std::string& file_name, const TMap& level, const Tileset& tileset,
                        ExportRegion region, int cell_size, const ExportProgress& progress) {
   const PictureFormat format = RequirePictureFormat(file_name);
-  CheckExport(region, cell_size);
+  CheckExportRegion(region, cell_size);
   WritePicture(file_name, format, level, tileset, region, cell_size, progress);
 }
 
@@ -239,7 +253,7 @@ void ExportQuarterImage(const std::string& file_name, const TMap& level, const T
 
 ExportPicture RenderRegionPicture(const TMap& level, const Tileset& tileset, ExportRegion region,
                                   int cell_size, const ExportProgress& progress) {
-  CheckExport(region, cell_size);
+  CheckExportRegion(region, cell_size);
   BandRenderer bands(level, tileset, region, cell_size);
   ExportPicture picture;
   picture.width = bands.Width();

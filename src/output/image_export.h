@@ -74,6 +74,23 @@ struct ExportPicture {
   }
 };
 
+// Throws UserError for a cell size outside 1 to kMaxExportCellSize or a region
+// not within the level.
+void CheckExportRegion(ExportRegion region, int cell_size);
+
+// Takes one band of a picture: `band` (0 = the region's first row of cells) is
+// cell size pixel rows of 3 * picture width bytes each, top-down, valid only
+// during the call.
+using BandConsumer = std::function<void(int band, const std::uint8_t* pixels)>;
+// Renders the region one row of cells at a time, the first row first (the last
+// first when `bottom_up`), and hands each to `consume`; the next band is drawn
+// meanwhile. Only two bands are ever held. Throws UserError for a cell size
+// outside 1 to kMaxExportCellSize or a bad region, and what RenderCell or
+// `consume` throws.
+void RenderRegionBands(const TMap& level, const Tileset& tileset, ExportRegion region,
+                       int cell_size, bool bottom_up, const BandConsumer& consume,
+                       const ExportProgress& progress = {});
+
 // Renders the region at `cell_size` pixels a cell and writes it to `file_name` in
 // the format of its extension, through a temporary file that replaces the target
 // only once complete. Throws UserError for an unsupported extension (before any

@@ -1,6 +1,7 @@
 list(APPEND QM_CORE_SOURCES
   src/tiles/palette_layout.cpp
   src/tiles/png_image.cpp
+  src/tiles/tile_roles.cpp
   src/tiles/tileset.cpp
 )
 list(APPEND QM_UI_SOURCES
