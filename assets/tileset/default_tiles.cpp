@@ -1392,6 +1392,21 @@ std::vector<TileArt> DrawDefaultTiles() {
   add("Ring", kMarker, Marker(4));
   for (int n = 1; n <= 20; ++n) add("Label " + std::to_string(n), kMarker, Label(n));
 
+  // Roles for virtual tabletops: what blocks sight, what opens, what shines. A
+  // portcullis stops feet but not eyes, which is what a window is to a tabletop.
+  static const std::pair<const char*, const char*> kRoles[] = {
+      {"Brick wall", "wall"},         {"Stone block wall", "wall"},  {"Cave wall", "wall"},
+      {"Palisade", "wall"},           {"Wooden door", "door"},       {"Iron door", "door"},
+      {"Double door", "door"},        {"Open door", "door"},         {"Secret door", "door"},
+      {"Portcullis", "window"},       {"Brazier", "light 6 ffb050"}, {"Campfire", "light 8 ff9a3c"},
+      {"Lava", "light 2 ff5a1e 0.6"},
+  };
+  for (TileArt& art : tiles) {
+    for (const auto& [name, role] : kRoles) {
+      if (art.name == name) art.role = role;
+    }
+  }
+
   AddGroup(tiles, {"Forest", 300, 4, ForestColor, 0.4f});
   AddGroup(tiles, {"Water", 310, 3, WaterColor, 0.15f});
   AddGroup(tiles, {"Mountains", 320, 4, MountainColor, 0.45f});

@@ -14,6 +14,9 @@ struct TileArt {
   int default_layer = 0;
   std::uint8_t hidden = 0;
   std::uint8_t smart_tool = 0;
+  // What the tile stands for on a virtual tabletop, as tiles/tile_roles.h writes
+  // it; empty for none.
+  std::string role;
   PngImage image;
 };
 

@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/file_io.h"
 #include "default_tiles.h"
+#include "tiles/tile_roles.h"
 #include "tiles/tileset.h"
 
 namespace {
@@ -81,16 +82,24 @@ int main(int argc, char** argv) {
   }
   try {
     qm::Tileset tileset;
+    std::vector<qm::RawTile> raw;
     for (auto& art : qm::tilegen::DrawDefaultTiles()) {
       qm::TTileProperties properties;
       properties.SetDefaultLayer(art.default_layer);
       properties.SetHidden(art.hidden);
       properties.SetSmartTool(art.smart_tool);
       properties.SetTileName(art.name);
+      // The role rides in the image's own text chunk.
+      qm::MemorySink png;
+      art.image.Save(png);
+      std::vector<std::uint8_t> bytes = png.Bytes();
+      if (!art.role.empty()) bytes = qm::WithTileRole(bytes, qm::ParseTileRoleText(art.role));
+      raw.push_back({std::move(bytes), properties});
       tileset.AddTile(std::move(art.image), properties);
     }
+    std::array<std::uint8_t, qm::kTilesetHeaderBytes> header{};
     qm::AtomicFileWriter file(out);
-    qm::WriteTileset(tileset, file);
+    qm::WriteRawTiles(header, raw, file);
     file.Commit();
     if (!sampler.empty()) WriteSampler(tileset, sampler);
   } catch (const std::exception& error) {

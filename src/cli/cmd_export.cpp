@@ -1,5 +1,6 @@
-// qmtool export: a level, or a region of it, as a BMP, JPEG or PNG picture, or as
-// the four quarter pictures of "Tiled Map Images...".
+// qmtool export: a level, or a region of it, as a BMP, JPEG or PNG picture, as
+// the four quarter pictures of "Tiled Map Images...", or as a Universal VTT file
+// with the walls, doors and lights its tiles' roles give.
 #include <unistd.h>
 
 #include <charconv>
@@ -11,6 +12,8 @@
 #include "common/file_io.h"
 #include "document/map_file.h"
 #include "output/image_export.h"
+#include "output/uvtt_export.h"
+#include "tiles/tile_roles.h"
 #include "tiles/tileset.h"
 
 namespace qm::cli {
@@ -18,7 +21,10 @@ namespace {
 
 constexpr const char* kUsage =
     "export MAP OUT [--level N] [--cell-size S] [--region C0,R0,C1,R1] [--tileset NAME] "
-    "[--quarters]";
+    "[--quarters] [--walls-overlay OVERLAY.png]";
+
+// A tabletop file's default: a common size for virtual tabletops' grids.
+constexpr int kVttCellSize = 100;
 
 // Pictures this big take long enough that a silent terminal looks hung.
 constexpr long long kProgressPixels = 16ll << 20;
@@ -71,10 +77,36 @@ class ProgressLine {
   int last_ = 0;  // tenths shown; 0% is not worth a line
 };
 
+int WriteVtt(const std::string& out, const TMap& level, const Tileset& tileset, ExportRegion region,
+             int cell_size, const Arguments& args) {
+  std::vector<std::string> problems;
+  const TileRoles roles = ReadTileRoles(tileset, &problems);
+  for (const std::string& problem : problems) std::cerr << "qmtool: " << problem << "\n";
+  if (!roles.Any()) {
+    std::cerr << "qmtool: no tile of the tileset \"" << tileset.TilesetFileName()
+              << "\" has a role, so the file holds the picture without walls, doors, windows "
+                 "or lights (give tiles roles with \"qmtool tileset roles\")\n";
+  }
+  VttExportOptions options;
+  options.region = region;
+  options.cell_size = cell_size;
+  options.walls_overlay = args.Value("walls-overlay").value_or("");
+  const long long pixels = 1ll * region.Columns() * region.Rows() * cell_size * cell_size;
+  ProgressLine progress(out, pixels >= kProgressPixels);
+  const VttScene scene =
+      ExportUniversalVtt(out, level, tileset, roles, options, progress.Callback());
+  std::cout << "wrote " << out << " (" << region.Columns() * cell_size << " x "
+            << region.Rows() * cell_size << ", " << scene.walls.size() << " wall outlines, "
+            << scene.portals.size() << " doors and windows, " << scene.lights.size()
+            << " lights)\n";
+  if (!options.walls_overlay.empty()) std::cout << "wrote " << options.walls_overlay << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunExport(const std::vector<std::string>& raw) {
-  Arguments args(raw, {"level", "cell-size", "region", "tileset"}, {"quarters"});
+  Arguments args(raw, {"level", "cell-size", "region", "tileset", "walls-overlay"}, {"quarters"});
   args.ExpectPositional(2, kUsage);
   const std::string& map_path = args.Positional()[0];
   const std::string& out = args.Positional()[1];
@@ -82,14 +114,24 @@ int RunExport(const std::vector<std::string>& raw) {
   if (quarters && args.Value("region")) {
     throw CliError{"--quarters always writes the whole level; leave out --region"};
   }
+  const bool vtt = IsUniversalVttName(out);
+  if (vtt && quarters) throw CliError{"--quarters makes pictures, not Universal VTT files"};
+  if (!vtt && args.Value("walls-overlay")) {
+    throw CliError{"--walls-overlay goes with a Universal VTT file (.uvtt or .dd2vtt)"};
+  }
+  if (const auto overlay = args.Value("walls-overlay");
+      overlay && PictureFormatFor(*overlay) != PictureFormat::Png) {
+    throw CliError{"--walls-overlay writes a PNG picture: its name must end in .png"};
+  }
   // Refuse a bad name before the map and tileset are read.
-  RequirePictureFormat(out);
+  if (!vtt) RequirePictureFormat(out);
 
   const LoadedMap map = LoadMapFile(map_path, NewMapHeader(32));
   const int level_count = static_cast<int>(map.levels.size());
   const int level = static_cast<int>(args.IntValue("level", 0, 0, level_count - 1));
   const int cell_size = static_cast<int>(
-      args.IntValue("cell-size", NearestCellSize(map.header.CellSize()), 1, kMaxExportCellSize));
+      args.IntValue("cell-size", vtt ? kVttCellSize : NearestCellSize(map.header.CellSize()), 1,
+                    kMaxExportCellSize));
   const ExportRegion region =
       args.Value("region") ? ParseRegion(*args.Value("region")) : kWholeLevel;
 
@@ -104,6 +146,7 @@ int RunExport(const std::vector<std::string>& raw) {
   }
 
   const TMap& source = *map.levels[static_cast<std::size_t>(level)];
+  if (vtt) return WriteVtt(out, source, tileset, region, cell_size, args);
   if (quarters) {
     for (const QuarterFile& q : QuarterFiles(out, 0)) {
       const long long pixels = 1ll * q.region.Columns() * q.region.Rows() * cell_size * cell_size;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/cli_support.h"
+#include "cli/cmd_tileset_roles.h"
 #include "cli/commands.h"
 #include "common/errors.h"
 #include "common/file_io.h"
@@ -135,6 +136,7 @@ int RunPack(const std::vector<std::string>& raw) {
     tile.png.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(source.Position()));
     tiles.push_back(std::move(tile));
   }
+  ApplyRolesFile(dir, tiles, TileFileName);
   std::array<std::uint8_t, kTilesetHeaderBytes> header{};
   AtomicFileWriter out(args.Positional()[1]);
   WriteRawTiles(header, tiles, out);
@@ -183,6 +185,10 @@ int RunUnpack(const std::vector<std::string>& raw) {
   const std::string text = list.str();
   out.Write(text.data(), text.size());
   out.Commit();
+  AtomicFileWriter roles(JoinPath(dir, kRolesFileName));
+  const std::string roles_text = RolesFileText(tiles, TileFileName);
+  roles.Write(roles_text.data(), roles_text.size());
+  roles.Commit();
   return 0;
 }
 
@@ -220,6 +226,7 @@ int PrintTilesetInfo(const std::vector<std::string>& raw) {
     lines << '\n';
   }
   std::cout << "smart-tool groups: " << groups << "\n" << lines.str();
+  PrintTileRoles(tileset, std::cout);
   return 0;
 }
 

@@ -17,10 +17,16 @@ const std::vector<Subcommand>& Subcommands() {
        RunTilesetUnpack},
       {"export",
        "export MAP OUT [--level N] [--cell-size S] [--region C0,R0,C1,R1] [--tileset NAME] "
-       "[--quarters]",
-       "write a level or a region of it as a BMP, JPEG or PNG picture", RunExport},
+       "[--quarters] [--walls-overlay OVERLAY.png]",
+       "write a level or a region of it as a BMP, JPEG or PNG picture, or as a Universal VTT "
+       "file (.uvtt, .dd2vtt) with its walls, doors and lights",
+       RunExport},
       {"tileset info", "tileset info QTS", "list a tileset's tiles and smart-tool groups",
        RunTilesetInfo},
+      {"tileset roles", "tileset roles QTS TILE ROLE [VALUES]",
+       "give a tile a role for virtual tabletops: wall, door, window, light RANGE RRGGBB "
+       "[INTENSITY] or none",
+       RunTilesetRoles},
   };
   return kSubcommands;
 }

@@ -5,6 +5,7 @@ list(APPEND QM_CLI_SOURCES
   src/cli/cmd_run.cpp
   src/cli/cmd_maplets.cpp
   src/cli/cmd_tileset.cpp
+  src/cli/cmd_tileset_roles.cpp
   src/cli/commands.cpp
   src/cli/qmtool.cpp
 )

@@ -259,8 +259,10 @@ std::string VttJsonWithoutImage(const VttScene& scene, int cell_size) {
   Json doc;
   doc["format"] = 0.3;
   Json resolution;
-  resolution["map_origin"] =
-      PointJson({scene.region.first_column - 1.0, scene.region.first_row - 1.0});
+  Json origin;
+  origin["x"] = scene.region.first_column - 1;
+  origin["y"] = scene.region.first_row - 1;
+  resolution["map_origin"] = origin;
   Json size;
   size["x"] = scene.region.Columns();
   size["y"] = scene.region.Rows();
@@ -316,9 +318,9 @@ std::string VttJsonWithoutImage(const VttScene& scene, int cell_size) {
   return doc.dump();
 }
 
-void ExportUniversalVtt(const std::string& file_name, const TMap& level, const Tileset& tileset,
-                        const TileRoles& roles, const VttExportOptions& options,
-                        const ExportProgress& progress) {
+VttScene ExportUniversalVtt(const std::string& file_name, const TMap& level, const Tileset& tileset,
+                            const TileRoles& roles, const VttExportOptions& options,
+                            const ExportProgress& progress) {
   if (!IsUniversalVttName(file_name)) {
     throw UserError("Cannot export to \"" + file_name +
                     "\": the file name must end in .uvtt or .dd2vtt.");
@@ -373,6 +375,7 @@ void ExportUniversalVtt(const std::string& file_name, const TMap& level, const T
     overlay_file->Commit();
   }
   file.Commit();
+  return scene;
 }
 
 }  // namespace qm

@@ -67,7 +67,8 @@ struct VttExportOptions {
 // PNG, rendered and encoded one band at a time straight into the file, so the
 // picture is never held whole. Both files go through temporary files that replace
 // their targets only once complete. Throws UserError as ExportRegionImage does.
-void ExportUniversalVtt(const std::string& file_name, const TMap& level, const Tileset& tileset,
+// Returns the scene it wrote.
+VttScene ExportUniversalVtt(const std::string& file_name, const TMap& level, const Tileset& tileset,
                         const TileRoles& roles, const VttExportOptions& options,
                         const ExportProgress& progress = {});
 

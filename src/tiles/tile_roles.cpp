@@ -200,6 +200,35 @@ bool TileRoles::Any() const {
   return false;
 }
 
+namespace {
+// The role text a decoded tile image carries.
+template <typename Image>
+auto RoleTextOf(const Image& image, int) -> decltype(image.Text(std::string())) {
+  return image.Text(kTileRoleKeyword);
+}
+template <typename Image>
+std::string RoleTextOf(const Image&, long) {
+  return {};
+}
+}  // namespace
+
+TileRoles ReadTileRoles(const Tileset& tileset, std::vector<std::string>* problems) {
+  TileRoles roles(tileset.TileCount());
+  for (int t = 0; t < tileset.TileCount(); ++t) {
+    const std::string text = RoleTextOf(tileset.Image(t), 0);
+    if (text.empty()) continue;
+    try {
+      roles.Set(t, ParseTileRoleText(text));
+    } catch (const UserError& error) {
+      if (problems) {
+        problems->push_back("tile " + std::to_string(t) + ": its role \"" + text +
+                            "\" cannot be read, so it has none: " + error.what());
+      }
+    }
+  }
+  return roles;
+}
+
 std::vector<std::uint8_t> WithTileRole(std::span<const std::uint8_t> datastream,
                                        const TileRole& role) {
   const std::vector<Chunk> chunks = WalkChunks(datastream);
