@@ -99,6 +99,7 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
       this, session_.document, session_.tileset, *this, [this] { return map_view_->Selection(); },
       progress_bar_, services_.picture_files ? *services_.picture_files : own_picture_files_,
       dialogs_);
+  exports_->SetVttStartDirectory(ProgramSubdirectory(session_, "Files"));
   BuildToolBars();
   BuildMenus();
   auto* status = new QStatusBar(this);
@@ -160,6 +161,8 @@ void Twinviewform::BuildActions() {
              [this] { exports_->ExportDiskTiledExecute(); });
   MakeAction("ExportClipboard", kExportClipboardCaption, kExportClipboardHint, {},
              [this] { exports_->ExportClipboardExecute(); });
+  MakeAction("ExportUniversalVtt", kExportVttCaption, kExportVttHint, {},
+             [this] { exports_->ExportUniversalVttExecute(); });
   MakeAction("Properties2", "Properties...", " Edit The Names Of The Map's Layers.", {},
              [this] { Properties2Click(); });
   MakeAction("FileExit1", "E&xit", " Exit Quillmarch.", {}, [this] { close(); });
@@ -353,6 +356,7 @@ void Twinviewform::BuildMenus() {
   exports->setObjectName("Export1");
   exports->addAction(Action("ExportDisk"));
   exports->addAction(Action("ExportDiskTiled"));
+  exports->addAction(Action("ExportUniversalVtt"));
   file->addAction(Action("Properties2"));
   file->addSeparator();
   file->addAction(Action("FileExit1"));

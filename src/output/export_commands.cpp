@@ -19,8 +19,10 @@
 #include <new>
 #include <vector>
 
-#include "common/qt_dialogs.h"
 #include "common/errors.h"
+#include "common/qt_dialogs.h"
+#include "output/uvtt_export.h"
+#include "tiles/tile_roles.h"
 
 namespace qm {
 namespace {
@@ -231,8 +233,13 @@ ExportCommands::ExportCommands(QWidget* parent, const MapDocument& document, con
       selection_(std::move(selection)),
       progress_bar_(progress_bar),
       picture_dialog_(picture_dialog),
-      messages_(messages) {
+      messages_(messages),
+      own_vtt_files_(std::make_unique<FileDialogChooser>(parent, QString())) {
   if (progress_bar_) progress_bar_->hide();
+}
+
+void ExportCommands::SetVttStartDirectory(const QString& directory) {
+  static_cast<FileDialogChooser&>(*own_vtt_files_).SetDirectory(directory);
 }
 
 ExportRegion ExportCommands::SelectedRegion() const {
@@ -319,6 +326,36 @@ void ExportCommands::ExportClipboardExecute() {
                     picture = RenderRegionPicture(*level, tileset_, region, cell_size, progress);
                   }}});
     if (done) PutOnClipboard(std::move(picture));
+  });
+}
+
+void ExportCommands::ExportUniversalVttExecute() {
+  Guarded([this] {
+    const ExportRegion region = SelectedRegion();
+    FileChooser& files = vtt_files_ ? *vtt_files_ : *own_vtt_files_;
+    const std::optional<std::string> chosen = files.ChooseFileToSave({kVttFilter, ".uvtt"});
+    if (!chosen) return;
+    std::string file_name = *chosen;
+    // The dialog adds ".uvtt" to a bare name; a name typed with another extension
+    // gets it too rather than being refused.
+    if (!IsUniversalVttName(file_name)) file_name += ".uvtt";
+    std::vector<std::string> problems;
+    const TileRoles roles = ReadTileRoles(tileset_, &problems);
+    if (!roles.Any() &&
+        !messages_.AskYesNo("No tile of the loaded tileset has a role, so the file would hold the "
+                            "picture without walls, doors, windows or lights. Export it anyway?")) {
+      return;
+    }
+    const int cell_size = view_.ViewCellSize();
+    const auto level = std::make_unique<TMap>(document_.Current());
+    VttExportOptions options;
+    options.region = region;
+    options.cell_size = cell_size;
+    BackgroundExport run(parent_, nullptr, quiet_milliseconds_);
+    run.Run({{QString("Exporting %1...").arg(FileLabel(file_name)), region.Rows(),
+              [&](const ExportProgress& progress) {
+                ExportUniversalVtt(file_name, *level, tileset_, roles, options, progress);
+              }}});
   });
 }
 

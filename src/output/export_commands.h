@@ -7,13 +7,14 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "common/user_interaction.h"
+#include "document/grid_selection.h"
 #include "document/map_document.h"
 #include "document/map_view_host.h"
-#include "document/grid_selection.h"
 #include "output/image_export.h"
 #include "tiles/tileset.h"
 
@@ -35,6 +36,13 @@ inline constexpr const char* kExportClipboardCaption = "Copy As Image";
 inline constexpr const char* kExportClipboardHint =
     " Export The Map Level Or Currently Selected Region To The Clipboard As An Image At The "
     "Current Level Of Detail.";
+
+inline constexpr const char* kExportVttCaption = "Universal VTT...";
+inline constexpr const char* kExportVttHint =
+    " Export The Map Level Or Currently Selected Region With Its Walls, Doors And Lights As A "
+    "Universal VTT File For Virtual Tabletops.";
+inline constexpr const char* kVttFilter =
+    "Universal VTT (*.uvtt)|*.uvtt|Universal VTT for Dungeondraft importers (*.dd2vtt)|*.dd2vtt";
 
 // What the clipboard is trusted with. Other programs receive it converted to their
 // own 32-bit formats, often more than once, so the limit counts four bytes a pixel.
@@ -88,6 +96,14 @@ class ExportCommands {
   void ExportDiskExecute();
   void ExportDiskTiledExecute();
   void ExportClipboardExecute();
+  // "Universal VTT...": the level or the selection at the view's cell size, with
+  // the walls, doors, windows and lights its tiles' roles give.
+  void ExportUniversalVttExecute();
+
+  // The file dialog "Universal VTT..." asks for the name; by default one of its
+  // own, starting in `directory` (SetVttStartDirectory).
+  void SetVttFiles(FileChooser* files) { vtt_files_ = files; }
+  void SetVttStartDirectory(const QString& directory);
 
   // The region "Image..." and "Copy As Image" export for the view's selection now.
   ExportRegion SelectedRegion() const;
@@ -111,6 +127,8 @@ class ExportCommands {
   SavePictureDialog& picture_dialog_;
   UserDialogs& messages_;
   int quiet_milliseconds_ = 250;
+  std::unique_ptr<FileChooser> own_vtt_files_;
+  FileChooser* vtt_files_ = nullptr;
 };
 
 }  // namespace qm

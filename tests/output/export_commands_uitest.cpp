@@ -337,5 +337,38 @@ TEST_F(ExportCommandsTest, TiledExportShowsTheProgressBarAndStopsAtCancel) {
   ExpectSettled();
 }
 
+TEST_F(ExportCommandsTest, UniversalVttAsksForANameAndWritesTheSelectionAtTheViewCellSize) {
+  FakeDialogs vtt_files;
+  commands.SetVttFiles(&vtt_files);
+  // Cancelled: nothing asked beyond the dialog, nothing written.
+  commands.ExportUniversalVttExecute();
+  ASSERT_EQ(vtt_files.save_requests.size(), 1u);
+  EXPECT_EQ(vtt_files.save_requests[0].default_extension, ".uvtt");
+  EXPECT_NE(vtt_files.save_requests[0].filter.find("*.dd2vtt"), std::string::npos);
+  EXPECT_TRUE(Files().empty());
+
+  // The test tileset gives no tile a role: the user is asked first, and No
+  // writes nothing.
+  vtt_files.save_paths.push_back(dir.File("cave"));
+  commands.ExportUniversalVttExecute();
+  ASSERT_EQ(messages.questions.size(), 1u);
+  EXPECT_NE(messages.questions[0].find("without walls"), std::string::npos);
+  EXPECT_TRUE(Files().empty());
+
+  selection = {10, 3, 12, 3};  // three cells: columns 11 to 13 of row 4
+  messages.yes_no.push_back(true);
+  vtt_files.save_paths.push_back(dir.File("cave.DD2VTT"));
+  commands.ExportUniversalVttExecute();
+  EXPECT_TRUE(messages.errors.empty());
+  EXPECT_EQ(Files(), std::vector<std::string>{"cave.DD2VTT"});
+  const auto bytes = testing::ReadBytes(dir.File("cave.DD2VTT"));
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("\"map_origin\":{\"x\":10,\"y\":3},\"map_size\":{\"x\":3,\"y\":1},"
+                      "\"pixels_per_grid\":4"),
+            std::string::npos)
+      << text.substr(0, 200);
+  ExpectSettled();
+}
+
 }  // namespace
 }  // namespace qm
