@@ -82,24 +82,21 @@ int main(int argc, char** argv) {
   }
   try {
     qm::Tileset tileset;
-    std::vector<qm::RawTile> raw;
     for (auto& art : qm::tilegen::DrawDefaultTiles()) {
       qm::TTileProperties properties;
       properties.SetDefaultLayer(art.default_layer);
       properties.SetHidden(art.hidden);
       properties.SetSmartTool(art.smart_tool);
       properties.SetTileName(art.name);
-      // The role rides in the image's own text chunk.
-      qm::MemorySink png;
-      art.image.Save(png);
-      std::vector<std::uint8_t> bytes = png.Bytes();
-      if (!art.role.empty()) bytes = qm::WithTileRole(bytes, qm::ParseTileRoleText(art.role));
-      raw.push_back({std::move(bytes), properties});
+      // The role rides in the image's own text chunk, written as the role reads.
+      if (!art.role.empty()) {
+        art.image.SetText(qm::kTileRoleKeyword,
+                          qm::FormatTileRole(qm::ParseTileRoleText(art.role)));
+      }
       tileset.AddTile(std::move(art.image), properties);
     }
-    std::array<std::uint8_t, qm::kTilesetHeaderBytes> header{};
     qm::AtomicFileWriter file(out);
-    qm::WriteRawTiles(header, raw, file);
+    qm::WriteTileset(tileset, file);
     file.Commit();
     if (!sampler.empty()) WriteSampler(tileset, sampler);
   } catch (const std::exception& error) {

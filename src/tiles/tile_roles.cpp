@@ -200,22 +200,10 @@ bool TileRoles::Any() const {
   return false;
 }
 
-namespace {
-// The role text a decoded tile image carries.
-template <typename Image>
-auto RoleTextOf(const Image& image, int) -> decltype(image.Text(std::string())) {
-  return image.Text(kTileRoleKeyword);
-}
-template <typename Image>
-std::string RoleTextOf(const Image&, long) {
-  return {};
-}
-}  // namespace
-
 TileRoles ReadTileRoles(const Tileset& tileset, std::vector<std::string>* problems) {
   TileRoles roles(tileset.TileCount());
   for (int t = 0; t < tileset.TileCount(); ++t) {
-    const std::string text = RoleTextOf(tileset.Image(t), 0);
+    const std::string text = tileset.Image(t).Text(kTileRoleKeyword);
     if (text.empty()) continue;
     try {
       roles.Set(t, ParseTileRoleText(text));
