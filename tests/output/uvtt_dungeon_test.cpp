@@ -95,6 +95,9 @@ TEST_F(DefaultDungeonTest, TheDefaultTilesetGivesWallsDoorsAndLightsRoles) {
   EXPECT_GE(walls, 3);
   EXPECT_GE(doors, 3);
   EXPECT_GE(lights, 2);
+  // The loader's images carry the same roles as the file's chunks.
+  const TileRoles loaded = ReadTileRoles(*tiles_);
+  for (int t = 0; t < tiles_->TileCount(); ++t) EXPECT_EQ(loaded.Of(t), roles_->Of(t)) << t;
 }
 
 TEST_F(DefaultDungeonTest, RoomsCloseAndEveryDoorIsAPortalBetweenWalls) {

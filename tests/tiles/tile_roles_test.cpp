@@ -135,6 +135,33 @@ TEST(TileRoles, TilesOutsideTheListHaveNone) {
   EXPECT_EQ(roles.Of(60000).kind, TileRoleKind::None);
 }
 
+TEST(TileRoles, ReadFromTheImagesOfATilesetFile) {
+  // Written and read back as a file, so the roles travel in the PNG text chunks.
+  Tileset written;
+  const char* texts[] = {"", "wall", "moat", "light 3 ff0000 0.5", "door"};
+  for (int t = 0; t < 5; ++t) {
+    PngImage image = PatternImage(PngColorType::RGBA, 4, 4, t);
+    if (*texts[t]) image.SetText(kTileRoleKeyword, texts[t]);
+    written.AddTile(std::move(image), TTileProperties());
+  }
+  MemorySink sink;
+  WriteTileset(written, sink);
+  Tileset tileset;
+  MemorySource source(sink.Bytes());
+  ReadTileset(source, tileset);
+
+  std::vector<std::string> problems;
+  const TileRoles roles = ReadTileRoles(tileset, &problems);
+  EXPECT_EQ(roles.Of(0), TileRole{});
+  EXPECT_EQ(roles.Of(1), TileRole{TileRoleKind::Wall});
+  EXPECT_EQ(roles.Of(2), TileRole{});  // unreadable: none, and said
+  EXPECT_EQ(roles.Of(3), (TileRole{TileRoleKind::Light, 3, 0xffff0000u, 0.5}));
+  EXPECT_EQ(roles.Of(4), TileRole{TileRoleKind::Door});
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_THAT(problems[0], HasSubstr("tile 2"));
+  EXPECT_THAT(problems[0], HasSubstr("\"moat\""));
+}
+
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
