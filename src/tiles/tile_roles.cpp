@@ -41,10 +41,11 @@ std::uint32_t ParseColor(const std::string& word) {
   return word.size() == 6 ? 0xff000000u | value : value;
 }
 
+// The shortest text that reads back as the same number.
 std::string Number(double value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
 }
 
 std::uint32_t Get32(const std::uint8_t* at) {

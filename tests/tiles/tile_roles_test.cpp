@@ -38,6 +38,10 @@ TEST(TileRoleText, ReadsAndWritesEveryRole) {
        {TileRoleKind::Light, 2.5, 0x80ff0000u, 0.5},
        "light 2.5 80ff0000 0.5"},
       {"light 0 000000", {TileRoleKind::Light, 0, 0xff000000u, 1}, "light 0 000000"},
+      // Written back to the last digit, so a role read again is the same role.
+      {"light 2.123456789 ffffff 0.3333333",
+       {TileRoleKind::Light, 2.123456789, 0xffffffffu, 0.3333333},
+       "light 2.123456789 ffffff 0.3333333"},
   };
   for (const Case& c : cases) {
     const TileRole role = ParseTileRoleText(c.text);
