@@ -273,8 +273,10 @@ void Twinviewform::BuildToolBars() {
   layer_->setStatusTip(ToQ(kLayerChoiceHint));
   layer_->setToolTip(ToQ(kLayerChoiceHint).trimmed());
   layer_->setMaxVisibleItems(kLayerChoiceDropDownCount);
+  // The window is built before the first New writes the map's layer names, so the
+  // entries are the plain layer numbers; only Map Properties puts names here.
   for (int layer = 0; layer < kLayerCount; ++layer)
-    layer_->addItem(RecordTextToQString(session_.document.Header().LayerName(layer)));
+    layer_->addItem(QString("Layer %1").arg(layer + 1));
   layer_->addItem(ToQ(kAutoLayeringItem));
   layer_->setCurrentIndex(kAutoLayering);
   layer_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -481,6 +483,8 @@ void Twinviewform::closeEvent(QCloseEvent* event) {
   // Cancel (or a save that did not happen) keeps the program running.
   bool may_close = true;
   Guarded([&] { may_close = documents_.SettleUnsavedChanges(); });
+  // The maplet set's edits are as much work as the map's, and as easily lost.
+  if (may_close) Guarded([&] { may_close = maplet_commands_.SettleUnsavedChanges(); });
   if (may_close)
     event->accept();
   else
@@ -616,7 +620,12 @@ void Twinviewform::EditExecute(EditCommand command) {
 }
 
 void Twinviewform::GenerateRandomMapExecute() {
+  // A whole level is replaced by one key press next to others: keep the level it
+  // replaces for Undo and count the new one as unsaved work. GenerateRandomLevel
+  // itself does neither, as the script routine that shares it expects.
+  TakeUndoCopy(session_.document);
   GenerateRandomLevel(session_.document, session_.maplets, session_.random);
+  session_.document.SetModified(true);
   map_view_->InvalidateAll();
 }
 

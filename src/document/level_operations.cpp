@@ -49,12 +49,14 @@ void AddLevel(MapDocument& document, MapViewHost& view) {
   document.SetCurrentLevel(document.LevelCount() - 1);
   RefillLevelList(document, view, document.CurrentLevel());
   view.RepaintMap();
+  document.SetModified(true);
 }
 
 void InsertLevel(MapDocument& document, MapViewHost& view) {
   document.InsertLevel(document.CurrentLevel(), NextNewLevel(document));
   RefillLevelList(document, view, document.CurrentLevel());
   view.RepaintMap();
+  document.SetModified(true);
 }
 
 bool DeleteLevel(MapDocument& document, MapViewHost& view, UserDialogs* ask) {
@@ -64,6 +66,7 @@ bool DeleteLevel(MapDocument& document, MapViewHost& view, UserDialogs* ask) {
   document.SetCurrentLevel(document.LevelCount() - 1);
   RefillLevelList(document, view, document.CurrentLevel());
   view.RepaintMap();
+  document.SetModified(true);
   return true;
 }
 
@@ -73,6 +76,7 @@ void MoveLevelUp(MapDocument& document, MapViewHost& view) {
   document.SwapLevels(current, current - 1);
   document.SetCurrentLevel(current - 1);
   RefillLevelList(document, view, current - 1);
+  document.SetModified(true);
 }
 
 void MoveLevelDown(MapDocument& document, MapViewHost& view) {
@@ -81,6 +85,7 @@ void MoveLevelDown(MapDocument& document, MapViewHost& view) {
   document.SwapLevels(current, current + 1);
   document.SetCurrentLevel(current + 1);
   RefillLevelList(document, view, current + 1);
+  document.SetModified(true);
 }
 
 LevelProperties ReadLevelProperties(const TMap& level) {

@@ -1,7 +1,9 @@
 #pragma once
 // Choosing, adding, inserting, deleting and reordering levels, level properties and
 // layer names. The Level menu, the level combo box and the script routines share
-// these.
+// these. Every change to what the map holds or the order it is saved in (adding,
+// inserting, deleting, moving a level) sets Modified, so closing or replacing the
+// map asks before such work is lost; choosing a level changes nothing saved.
 #include <array>
 #include <string>
 

@@ -160,7 +160,9 @@ void MapletDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                            index.column(), index.row(), pixels.width(), pixels.height()));
   if (option.state & QStyle::State_Selected) {
     painter->setPen(QPen(Qt::black, 0));
-    painter->drawRect(rect.adjusted(1, 1, -2, -2));
+    // From (left + 1, top + 1) to the cell's last pixel column and row, as the map
+    // view outlines its selected cells.
+    painter->drawRect(rect.adjusted(1, 1, -1, -1));
   }
   painter->restore();
 }
@@ -323,6 +325,7 @@ void TGeoEditForm::ShowCurrentTile() {
   const QModelIndex row = palette_model_->index(current_tile_, 0);
   if (row.isValid()) {
     symbol_grid_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    symbol_grid_->scrollTo(row);
   } else {
     symbol_grid_->selectionModel()->clear();
   }
@@ -332,6 +335,12 @@ void TGeoEditForm::SelectEditorMaplet(int position, int section, std::optional<i
   SetEntry(position_box_, std::clamp(position, 1, kMapletPositions) - 1);
   SetEntry(section_box_, std::clamp(section, 1, kMapletSections) - 1);
   if (layer) SetEntry(layer_box_, std::clamp(*layer, 0, kAutoLayering));
+  // A set made new or loaded brings its own palette tile (0 after New), so a set
+  // reopens on the tile it was saved with. A tile this tileset lacks falls back to
+  // row 0, as a tileset change does.
+  current_tile_ = set_.EditorTile();
+  if (current_tile_ >= tileset_.TileCount()) current_tile_ = 0;
+  ShowCurrentTile();
   RepaintMapletEditor();
 }
 
@@ -377,6 +386,7 @@ void TGeoEditForm::GeoGridMouseUp() {
   }
   PlaceMapletTile(set_, tileset_, set_.EditorPosition(), set_.EditorSection(), cells,
                   static_cast<std::uint16_t>(current_tile_), layer_box_->currentIndex());
+  commands_.MarkModified();
   geo_grid_->viewport()->update();
 }
 

@@ -8,20 +8,25 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/tips.h"
 #include "common/byte_stream.h"
 #include "common/file_io.h"
 #include "document/levelpropedit.h"
+#include "document/map_file.h"
+#include "document/mapsetedit.h"
 #include "editing/effect_bar.h"
 #include "maplets/geoedit.h"
 #include "maplets/maplet_fixtures.h"
@@ -126,6 +131,12 @@ class MainWindowTest : public ::testing::Test {
   }
   void Click(GridCell cell, Qt::MouseButton button = Qt::LeftButton) { Drag(cell, cell, button); }
   void ChooseLayer(int index) { window_->LayerChoice()->setCurrentIndex(index); }
+  QStringList LayerEntries() {
+    QStringList entries;
+    for (int i = 0; i < window_->LayerChoice()->count(); ++i)
+      entries << window_->LayerChoice()->itemText(i);
+    return entries;
+  }
   void Trigger(const char* action) {
     QAction* found = window_->Action(action);
     ASSERT_NE(found, nullptr) << action;
@@ -151,8 +162,9 @@ TEST_F(MainWindowTest, FirstActivationLoadsTilesetAndStartsANewMap) {
   EXPECT_EQ(window_->windowTitle(), "Quillmarch Pro");
   EXPECT_EQ(window_->SelLevel()->count(), 1);
   EXPECT_EQ(window_->SelLevel()->currentText(), "Level 1");
+  EXPECT_EQ(LayerEntries(), (QStringList{"Layer 1", "Layer 2", "Layer 3", "Layer 4", "Layer 5",
+                                         "Layer 6", "Layer 7", "Layer 8", "Auto Layering"}));
   EXPECT_EQ(window_->LayerChoice()->currentText(), "Auto Layering");
-  EXPECT_EQ(window_->LayerChoice()->count(), 9);
   EXPECT_TRUE(ToolButton("ToolButton28")->isChecked());
   EXPECT_TRUE(window_->Effects()->Button(0)->isChecked());
   EXPECT_TRUE(fakes_.errors.empty());
@@ -209,6 +221,69 @@ TEST_F(MainWindowTest, LevelPropertiesDialogHidesALayerOnScreen) {
   EXPECT_TRUE(Doc().Current().LayerVisible(1));
   const QImage shown = View()->RenderArea(View()->CellRect({0, 0}).adjusted(2, 2, -2, -2));
   EXPECT_EQ(shown.pixelColor(4, 4), QColor(Qt::white));
+}
+
+TEST_F(MainWindowTest, MapPropertiesPutsTheLayerNamesIntoTheLayerChoice) {
+  ChooseLayer(3);
+  auto rename = testing::OnNextModal<TMapSetProperties>([](TMapSetProperties* dialog) {
+    dialog->LayerEdit(1)->setText("Walls");
+    dialog->OkButton()->click();
+  });
+  Trigger("Properties2");
+  EXPECT_EQ(LayerEntries(), (QStringList{"Layer 1", "Walls", "Layer 3", "Layer 4", "Layer 5",
+                                         "Layer 6", "Layer 7", "Layer 8", "Auto-Layering"}));
+  EXPECT_EQ(window_->LayerChoice()->currentIndex(), 3);
+  EXPECT_EQ(window_->Tools().LayerChoice(), 3);
+
+  // New writes the default names into the map but leaves the box as it is.
+  fakes_.answers.push_back(Answer::No);
+  Trigger("FileNew1");
+  EXPECT_EQ(Doc().Header().LayerName(1), "Layer 2");
+  EXPECT_EQ(window_->LayerChoice()->itemText(1), "Walls");
+}
+
+TEST_F(MainWindowTest, SelectedCellsShowAnOutlineFromOnePixelInsideToTheirLastPixel) {
+  Drag({2, 2}, {3, 2});
+  const int size = View()->CellSize();
+  const QRect area = View()->CellRect({1, 2}).united(View()->CellRect({3, 2}));
+  const QImage shown = View()->RenderArea(area);
+  ASSERT_EQ(shown.size(), QSize(3 * size, size));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < 3 * size; ++x) {
+      const int cx = x % size;
+      const bool selected = x >= size;  // cell (1, 2) is not selected
+      const bool ring = cx >= 1 && y >= 1 && (cx == 1 || cx == size - 1 || y == 1 || y == size - 1);
+      const QColor expected = selected && ring ? QColor(Qt::black) : QColor(Qt::white);
+      ASSERT_EQ(shown.pixelColor(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(MainWindowTest, LevelStructureChangesAreUnsavedWork) {
+  Trigger("Add1");
+  const struct {
+    const char* action;
+    int current;
+    bool modified;
+  } cases[] = {
+      {"Add1", 0, true},           {"Insert1", 0, true},         {"MoveUp", 1, true},
+      {"MoveDown", 0, true},       {"Remove1", 1, true},         {"PreviousLevel1", 1, false},
+      {"NextLevel1", 0, false},
+  };
+  for (const auto& c : cases) {
+    Doc().SetCurrentLevel(c.current);
+    Doc().SetModified(false);
+    if (QString(c.action) == "Remove1") fakes_.yes_no.push_back(true);
+    Trigger(c.action);
+    EXPECT_EQ(Doc().Modified(), c.modified) << c.action;
+  }
+  // So closing asks before a new level is thrown away.
+  Trigger("Add1");
+  fakes_.answers.push_back(Answer::Cancel);
+  EXPECT_FALSE(window_->close());
+  EXPECT_EQ(fakes_.questions.back(), kSaveChangesQuestion);
+  fakes_.answers.push_back(Answer::No);
+  EXPECT_TRUE(window_->close());
 }
 
 TEST_F(MainWindowTest, MapletEditorOpensFromTheFileMenu) {
@@ -334,6 +409,31 @@ TEST_F(MainWindowTest, ZoomStaysOnTheLadderThroughItsShortcuts) {
   EXPECT_EQ(View()->CellSize(), 16);
 }
 
+TEST_F(MainWindowTest, AMapOpensAtItsStoredCellSizeOnTheLadderOrNot) {
+  const struct {
+    int stored, shown, zoomed_in, zoomed_out;
+  } cases[] = {
+      {24, 24, 192, 8},    // off the ladder: shown as it is, the steps go to the ends
+      {255, 255, 192, 8},  // the largest a header can hold
+      {48, 48, 64, 32},
+      {0, 8, 16, 8},  // no view can show 0 pixels: the nearest step
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir_.File("sized" + std::to_string(c.stored) + ".map");
+    SaveMapFile(Doc(), path, c.stored);
+    for (const char* zoom : {"ZoomIn", "ZoomOut"}) {
+      Doc().SetModified(false);
+      fakes_.open_paths.push_back(path);
+      Trigger("FileOpen1");
+      ASSERT_TRUE(fakes_.errors.empty());
+      EXPECT_EQ(View()->CellSize(), c.shown) << c.stored;
+      EXPECT_EQ(View()->CellRect({1, 1}).size(), QSize(c.shown, c.shown)) << c.stored;
+      Trigger(zoom);
+      EXPECT_EQ(View()->CellSize(), zoom[4] == 'I' ? c.zoomed_in : c.zoomed_out) << c.stored;
+    }
+  }
+}
+
 TEST_F(MainWindowTest, PaletteLayoutZoomAndSnapping) {
   SymbolGrid* grid = window_->PaletteGrid();
   EXPECT_EQ(grid->CellSize(), 64);
@@ -395,6 +495,34 @@ TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksAndCancelKeepsRunning) {
 
   fakes_.answers.push_back(Answer::No);
   EXPECT_TRUE(window_->close());
+}
+
+TEST_F(MainWindowTest, ClosingAsksAboutMapletEditsAfterTheMap) {
+  TGeoEditForm* editor = window_->MapletEditor();
+  editor->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+  QTableView* palette = editor->GeoSymbolGrid();
+  QTest::mouseClick(palette->viewport(), Qt::LeftButton, {},
+                    palette->visualRect(palette->model()->index(kAutoTile, 0)).center());
+  QTest::mouseClick(editor->GeoGrid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  editor->hide();
+  ASSERT_EQ(session_->maplets.Slot(1, 1, 0, 0, 4).TileIndex, kAutoTile);
+
+  // The map is asked about first; Cancel at either question keeps the program.
+  PickTile(1);
+  Click({5, 5});
+  fakes_.answers = {Answer::No, Answer::Cancel};
+  EXPECT_FALSE(window_->close());
+  EXPECT_EQ(fakes_.questions, (std::vector<std::string>{kSaveChangesQuestion,
+                                                         kMapletSetChangedQuestion}));
+  // Yes saves the set, then the program closes.
+  const std::string path = dir_.File("edited.set");
+  fakes_.answers = {Answer::No, Answer::Yes};
+  fakes_.save_paths.push_back(path);
+  EXPECT_TRUE(window_->close());
+  MapletSet saved;
+  ASSERT_EQ(ReadMapletSetFile(path, saved), kMapletSetBytes);
+  EXPECT_EQ(saved.Slot(1, 1, 0, 0, 4).TileIndex, kAutoTile);
 }
 
 TEST_F(MainWindowTest, CleanMapClosesWithoutAsking) {
@@ -508,14 +636,32 @@ class MainWindowWithMapletsTest : public MainWindowTest {
 
 TEST_F(MainWindowWithMapletsTest, GenerateAndInsertRandomMaplets) {
   ASSERT_TRUE(window_->Action("GenerateRandomMap1")->isEnabled());
+  // Work on the level: a tile drawn, then one erased, so the undo copy the eraser
+  // took is older than the level Ctrl+R replaces.
+  PickTile(2);
+  ChooseLayer(0);
+  Click({30, 40});
+  Click({31, 40});
+  ToolButton("ButtonErase")->click();
+  Click({30, 40});
+  Doc().Current().SetTitle("Kept");
+  const TMap before = Doc().Current();
   Doc().SetModified(false);
   QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier);
   // Every cell comes from a maplet; the corners are always the corner pieces, and
-  // the tail and Modified stay.
+  // the tail stays.
   EXPECT_EQ(Slot({0, 0}, 0).TileIndex / 10, 1);
   EXPECT_EQ(Slot({71, 71}, 0).TileIndex / 10, 9);
   EXPECT_NE(Slot({30, 40}, 0).TileIndex, 0);
-  EXPECT_FALSE(Doc().Modified());
+  EXPECT_EQ(Doc().Current().Title(), "Kept");
+  // One key replaced a whole level: it is unsaved work, and Undo gives back the
+  // level as it was just before, not as it was before the erase.
+  EXPECT_TRUE(Doc().Modified());
+  QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(std::ranges::equal(Doc().Current().Cells(), before.Cells()));
+  EXPECT_EQ(Slot({30, 40}, 0).TileIndex, 0);
+  EXPECT_EQ(Slot({31, 40}, 0).TileIndex, 2);
+  fakes_.answers.push_back(Answer::No);
 
   Trigger("FileNew1");
   View()->SetSelection(GridSelection::SingleCell(65, 70));
