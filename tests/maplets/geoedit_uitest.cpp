@@ -431,8 +431,7 @@ TEST_F(GeoEditTest, NewAndOpenAskAboutEditsBeforeReplacingThem) {
     bool replaced;
   } cases[] = {
       {"cancel keeps the edits", Answer::Cancel, std::nullopt, false},
-      {"yes with a cancelled save dialog and no file keeps them", Answer::Yes, std::nullopt,
-       false},
+      {"yes with a cancelled save dialog and no file keeps them", Answer::Yes, std::nullopt, false},
       {"no drops them", Answer::No, std::nullopt, true},
       {"yes saves them first", Answer::Yes, path, true},
   };
@@ -502,7 +501,8 @@ TEST_F(GeoEditTest, SelectedMapletCellsAreOutlinedFromOnePixelInsideToTheirLastP
     for (int x = 0; x < 3 * size; ++x) {
       const int cx = x % size, cy = y % size;
       const bool selected = x >= size;
-      const bool ring = cx >= 1 && cy >= 1 && (cx == 1 || cx == size - 1 || cy == 1 || cy == size - 1);
+      const bool ring =
+          cx >= 1 && cy >= 1 && (cx == 1 || cx == size - 1 || cy == 1 || cy == size - 1);
       ASSERT_EQ(grid.pixel(x, y), selected && ring ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
           << x << "," << y;
     }

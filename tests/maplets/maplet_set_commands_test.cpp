@@ -289,11 +289,17 @@ TEST_F(MapletSetCommandsTest, EditsStayUnsavedUntilTheSetIsSavedOrReplaced) {
     std::function<void()> step;
     bool still_modified;
   } cases[] = {
-      {"a save", [&] { dialogs.save_paths.push_back(dir.File("saved.set"));
-         commands.GeoSave(); },
+      {"a save",
+       [&] {
+         dialogs.save_paths.push_back(dir.File("saved.set"));
+         commands.GeoSave();
+       },
        false},
-      {"a failed save", [&] { dialogs.save_paths.push_back(dir.File("no/dir/x.set"));
-         commands.GeoSave(); },
+      {"a failed save",
+       [&] {
+         dialogs.save_paths.push_back(dir.File("no/dir/x.set"));
+         commands.GeoSave();
+       },
        true},
       {"a load", [&] { commands.LoadMapletSet(path); }, false},
       {"a failed load", [&] { commands.LoadMapletSet(dir.File("missing.set")); }, true},

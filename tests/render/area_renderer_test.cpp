@@ -80,8 +80,8 @@ TEST(AreaRenderer, SelectedCellsGetTheirOwnOutlineFromOnePixelInsideToTheLastPix
     for (int x = 0; x < width; ++x) {
       const int cx = x % kCell;
       const bool selected = x >= kCell;
-      const bool ring = (cx >= 1 && y >= 1) &&
-                        (cx == 1 || cx == kCell - 1 || y == 1 || y == kCell - 1);
+      const bool ring =
+          (cx >= 1 && y >= 1) && (cx == 1 || cx == kCell - 1 || y == 1 || y == kCell - 1);
       EXPECT_EQ(black(x, y), selected && ring) << x << "," << y;
     }
   }
