@@ -50,6 +50,20 @@ QString ProgramSubdirectory(const EditorSession& session, const char* name) {
   return QDir(ToQString(session.program_directory)).filePath(name);
 }
 
+// The status bar's pointer field: the cell as the script routines count it (1 to
+// 72), the level's place in the level list and the zoom.
+QString PointerFieldText(std::optional<GridCell> cell, int level, int levels, int cell_size) {
+  QString text = QString("Level %1 of %2  |  %3 px").arg(level + 1).arg(levels).arg(cell_size);
+  if (!cell) return text;
+  return QString("Column %1, Row %2  |  ").arg(cell->column + 1).arg(cell->row + 1) + text;
+}
+
+QString MissingTilesMessage(int highest, int count) {
+  return QString("This level uses tiles up to %1; the loaded tileset has %2.")
+      .arg(highest)
+      .arg(count);
+}
+
 std::optional<QString> RunTilesetDialog(QWidget* parent, const QString& folder) {
   TPaletteForm dialog(parent);
   dialog.SetDirectory(folder);
@@ -106,6 +120,14 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
   setStatusBar(status);
   connect(map_view_, &MapView::RenderFailed, this,
           [status](const QString& message) { status->showMessage(message, 10000); });
+  // Where the pointer is, permanently at the right; the hints keep the rest.
+  pointer_field_ = new QLabel(status);
+  pointer_field_->setObjectName("PointerField");
+  pointer_field_->setMinimumWidth(pointer_field_->fontMetrics().horizontalAdvance(
+      PointerFieldText(GridCell{71, 71}, 98, 99, 192)));
+  status->addPermanentWidget(pointer_field_);
+  connect(map_view_, &MapView::PointerCellChanged, this, [this] { UpdatePointerField(); });
+  connect(map_view_, &MapView::ZoomRequested, this, &Twinviewform::ZoomAt);
   RefillLevelList({session_.document.Current().Title()}, 0);
   map_view_->SetCellSize(32);
   EnableGenerateRandomMap(maplet_commands_.GenerateRandomMapEnabled());
@@ -143,7 +165,7 @@ void Twinviewform::BuildActions() {
     documents_.NewCommand();
   })->setIcon(ToolIcon(ToolIconKind::New));
   MakeAction("FileOpen1", "Open...", " Open An Existing Map.", {}, [this] {
-    documents_.OpenCommand();
+    if (documents_.OpenMap("")) ReportMissingTiles();
   })->setIcon(ToolIcon(ToolIconKind::Open));
   MakeAction("FileSave1", "Save", " Save The Current Map.", QKeySequence("Ctrl+S"), [this] {
     documents_.SaveCommand();
@@ -500,10 +522,12 @@ void Twinviewform::RefillLevelList(const std::vector<std::string>& titles, int s
   sel_level_->clear();
   for (const std::string& title : titles) sel_level_->addItem(RecordTextToQString(title));
   sel_level_->setCurrentIndex(selected);
+  UpdatePointerField();
 }
 
 void Twinviewform::RepaintMap() {
   map_view_->InvalidateAll();
+  UpdatePointerField();
 }
 
 int Twinviewform::ViewCellSize() const {
@@ -511,7 +535,33 @@ int Twinviewform::ViewCellSize() const {
 }
 
 void Twinviewform::SetViewCellSize(int size) {
-  map_view_->SetCellSize(size);
+  map_view_->SetCellSize(size, zoom_anchor_);
+  UpdatePointerField();
+}
+
+void Twinviewform::ZoomAt(int steps, QPointF at) {
+  zoom_anchor_ = at;
+  for (int i = 0; i < std::abs(steps); ++i) {
+    Guarded([&] {
+      ZoomView(session_.document, *this, steps > 0 ? ZoomDirection::In : ZoomDirection::Out);
+    });
+  }
+  zoom_anchor_.reset();
+}
+
+void Twinviewform::UpdatePointerField() {
+  // Runs while the window is still being built, before the status bar exists.
+  if (!pointer_field_) return;
+  const MapDocument& doc = session_.document;
+  pointer_field_->setText(PointerFieldText(map_view_->PointerCell(), doc.CurrentLevel(),
+                                           doc.LevelCount(), map_view_->CellSize()));
+}
+
+void Twinviewform::ReportMissingTiles() {
+  const int count = session_.tileset.TileCount();
+  const int highest = HighestTileNumber(session_.document.Current());
+  if (highest == 0 || highest < count) return;
+  statusBar()->showMessage(MissingTilesMessage(highest, count));
 }
 
 std::string Twinviewform::LoadedTilesetName() const {
@@ -535,6 +585,7 @@ void Twinviewform::TilesetLoaded() {
   symbol_grid_->TilesetChanged();
   map_view_->TilesetChanged();
   if (geo_edit_) geo_edit_->TilesetChanged();
+  ReportMissingTiles();
 }
 
 void Twinviewform::EnableGenerateRandomMap(bool enabled) {

@@ -25,6 +25,7 @@
 class QAction;
 class QActionGroup;
 class QFrame;
+class QLabel;
 
 namespace qm {
 
@@ -104,6 +105,9 @@ class Twinviewform : public QMainWindow,
   TLevelProperties* LevelPropertiesDialog() const { return level_properties_; }
   TMapSetProperties* MapPropertiesDialog() const { return map_properties_; }
   HelpWindow* Help() const { return help_; }
+  // The status bar's permanent field: the cell under the pointer, the level and
+  // the zoom.
+  QLabel* PointerField() const { return pointer_field_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -137,6 +141,12 @@ class Twinviewform : public QMainWindow,
   void Properties1Click();
   void Properties2Click();
   void Geoset1Click();
+  // Ctrl and the mouse wheel: zoom steps that keep the map point under `at`.
+  void ZoomAt(int steps, QPointF at);
+  void UpdatePointerField();
+  // After a map or tileset load: tells once, in the status bar, when the current
+  // level names tiles the loaded tileset does not have.
+  void ReportMissingTiles();
 
   EditorSession& session_;
   MessageBoxDialogs message_boxes_;
@@ -167,6 +177,9 @@ class Twinviewform : public QMainWindow,
   TLevelProperties* level_properties_ = nullptr;
   TMapSetProperties* map_properties_ = nullptr;
   HelpWindow* help_ = nullptr;
+  QLabel* pointer_field_ = nullptr;
+  // Where a wheel zoom is centred while it runs; the zoom actions keep the centre.
+  std::optional<QPointF> zoom_anchor_;
 };
 
 }  // namespace qm

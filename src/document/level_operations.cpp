@@ -1,5 +1,6 @@
 #include "document/level_operations.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qm {
@@ -104,6 +105,17 @@ void ApplyLevelProperties(MapDocument& document, MapViewHost& view, const LevelP
   RefillLevelList(document, view, document.CurrentLevel());
   view.RepaintMap();
   document.SetModified(true);
+}
+
+int HighestTileNumber(const TMap& level) {
+  int highest = level.BackgroundTile();
+  for (int x = 1; x <= MapSize; ++x) {
+    for (int y = 1; y <= MapSize; ++y) {
+      for (int layer = 0; layer < kLayerCount; ++layer)
+        highest = std::max(highest, int{level.TileIndex(x, y, layer)});
+    }
+  }
+  return highest;
 }
 
 void ApplyLayerNames(MapDocument& document, const std::array<std::string, kLayerCount>& names) {

@@ -39,6 +39,10 @@ LevelProperties ReadLevelProperties(const TMap& level);
 // Applies the confirmed dialog to the current level and sets Modified.
 void ApplyLevelProperties(MapDocument& document, MapViewHost& view, const LevelProperties& values);
 
+// The highest tile number the level names, in any slot of any cell or as its
+// background; 0 when it names none.
+int HighestTileNumber(const TMap& level);
+
 // Applies the confirmed map properties dialog: each name cut to 32 characters.
 // Sets Modified when a name changed; names confirmed as they were leave it.
 void ApplyLayerNames(MapDocument& document, const std::array<std::string, kLayerCount>& names);

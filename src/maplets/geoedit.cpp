@@ -16,6 +16,7 @@
 #include "common/record_text.h"
 #include "render/cell_pictures.h"
 #include "render/image_drawing.h"
+#include "tiles/tile_palette.h"
 
 namespace qm {
 namespace {
@@ -112,9 +113,8 @@ int PaletteModel::columnCount(const QModelIndex& parent) const {
 
 QVariant PaletteModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::ToolTipRole || index.row() >= tileset_.TileCount()) return {};
-  const QString name = RecordTextToQString(tileset_.Properties(index.row()).TileName());
-  return name.isEmpty() ? QString::number(index.row())
-                        : QString("%1: %2").arg(index.row()).arg(name);
+  // The same tip as the main window's palette.
+  return TileToolTip(tileset_, index.row());
 }
 
 void PaletteModel::Refresh() {

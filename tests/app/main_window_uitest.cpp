@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -18,6 +20,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 
@@ -266,8 +270,8 @@ TEST_F(MainWindowTest, LevelStructureChangesAreUnsavedWork) {
     int current;
     bool modified;
   } cases[] = {
-      {"Add1", 0, true},           {"Insert1", 0, true},         {"MoveUp", 1, true},
-      {"MoveDown", 0, true},       {"Remove1", 1, true},         {"PreviousLevel1", 1, false},
+      {"Add1", 0, true},        {"Insert1", 0, true}, {"MoveUp", 1, true},
+      {"MoveDown", 0, true},    {"Remove1", 1, true}, {"PreviousLevel1", 1, false},
       {"NextLevel1", 0, false},
   };
   for (const auto& c : cases) {
@@ -513,8 +517,8 @@ TEST_F(MainWindowTest, ClosingAsksAboutMapletEditsAfterTheMap) {
   Click({5, 5});
   fakes_.answers = {Answer::No, Answer::Cancel};
   EXPECT_FALSE(window_->close());
-  EXPECT_EQ(fakes_.questions, (std::vector<std::string>{kSaveChangesQuestion,
-                                                         kMapletSetChangedQuestion}));
+  EXPECT_EQ(fakes_.questions,
+            (std::vector<std::string>{kSaveChangesQuestion, kMapletSetChangedQuestion}));
   // Yes saves the set, then the program closes.
   const std::string path = dir_.File("edited.set");
   fakes_.answers = {Answer::No, Answer::Yes};
@@ -575,6 +579,175 @@ TEST_F(MainWindowTest, StatusBarShowsHints) {
   QApplication::processEvents();
   EXPECT_EQ(window_->statusBar()->currentMessage(),
             " Zoom Out To View A Larger Map Area At Reduced Detail.");
+}
+
+TEST_F(MainWindowTest, StatusFieldShowsTheCellUnderThePointerTheLevelAndTheZoom) {
+  QLabel* field = window_->PointerField();
+  ASSERT_NE(field, nullptr);
+  const struct {
+    GridCell cell;
+    const char* text;
+  } cases[] = {
+      {{0, 0}, "Column 1, Row 1  |  Level 1 of 1  |  32 px"},
+      {{4, 9}, "Column 5, Row 10  |  Level 1 of 1  |  32 px"},
+  };
+  for (const auto& c : cases) {
+    QTest::mouseMove(MapSurface(), CellCentre(c.cell.column, c.cell.row));
+    EXPECT_EQ(field->text(), c.text);
+  }
+  // The last column and row, as the script routines count them: 72.
+  View()->EnsureVisible({71, 71});
+  QTest::mouseMove(MapSurface(), CellCentre(71, 71));
+  EXPECT_EQ(field->text(), "Column 72, Row 72  |  Level 1 of 1  |  32 px");
+
+  Trigger("Add1");
+  EXPECT_EQ(field->text(), "Column 72, Row 72  |  Level 2 of 2  |  32 px");
+  Trigger("PreviousLevel1");
+  EXPECT_EQ(field->text(), "Column 72, Row 72  |  Level 1 of 2  |  32 px");
+  QTest::mouseMove(MapSurface(), CellCentre(70, 70));
+  Trigger("ZoomOut");
+  EXPECT_TRUE(field->text().endsWith("Level 1 of 2  |  16 px")) << field->text().toStdString();
+
+  // Off the map only the level and the zoom remain.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(MapSurface(), &leave);
+  EXPECT_EQ(field->text(), "Level 1 of 2  |  16 px");
+
+  // A hint takes the rest of the bar; the field stays.
+  window_->statusBar()->showMessage(" Zoom Out To View A Larger Map Area At Reduced Detail.");
+  EXPECT_TRUE(field->isVisible());
+  EXPECT_EQ(field->text(), "Level 1 of 2  |  16 px");
+  EXPECT_GT(field->geometry().left(), window_->statusBar()->width() / 2) << "at the right";
+}
+
+// Sends a wheel turn of `eighths` eighths of a degree (120 per notch) to the map.
+void Wheel(QWidget* surface, QPoint at, int eighths, Qt::KeyboardModifiers modifiers) {
+  QWheelEvent event(QPointF(at), QPointF(surface->mapToGlobal(at)), {}, {0, eighths}, Qt::NoButton,
+                    modifiers, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(surface, &event);
+}
+
+TEST_F(MainWindowTest, CtrlWheelZoomsThroughTheLadderAroundThePointer) {
+  View()->EnsureVisible({40, 40});
+  const QPoint at = CellCentre(20, 15) + QPoint(5, -3);
+  const auto under = [&] { return View()->CellAt(at); };
+  ASSERT_EQ(under(), (GridCell{20, 15}));
+  const struct {
+    int eighths;
+    int size;
+  } turns[] = {
+      {120, 48},  // one notch in
+      {240, 80},  // two notches at once: two steps
+      {60, 80},   // half a notch from a touch pad: not yet a step
+      {60, 96},   // ... the other half makes one
+      {-120, 80}, {-360, 32},
+  };
+  for (const auto& turn : turns) {
+    Doc().SetModified(false);
+    Wheel(MapSurface(), at, turn.eighths, Qt::ControlModifier);
+    EXPECT_EQ(View()->CellSize(), turn.size) << turn.eighths;
+    EXPECT_EQ(Doc().Header().CellSize(), turn.size);
+    EXPECT_EQ(Doc().Modified(), turn.size != 80 || turn.eighths != 60) << turn.eighths;
+    EXPECT_EQ(under(), (GridCell{20, 15})) << "the cell under the pointer stays, at " << turn.size;
+  }
+  // Without Ctrl the wheel scrolls and leaves the zoom alone.
+  const int scrolled = View()->verticalScrollBar()->value();
+  Wheel(MapSurface(), at, -120, Qt::NoModifier);
+  EXPECT_EQ(View()->CellSize(), 32);
+  EXPECT_GT(View()->verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(MainWindowTest, ZoomActionsKeepTheCentreOfTheView) {
+  View()->EnsureVisible({45, 45});
+  View()->EnsureVisible({30, 30});
+  const QPoint centre = MapSurface()->rect().center();
+  const std::optional<GridCell> before = View()->CellAt(centre);
+  ASSERT_TRUE(before);
+  for (const char* zoom : {"ZoomIn", "ZoomIn", "ZoomOut", "ZoomOut", "ZoomOut"}) {
+    Trigger(zoom);
+    EXPECT_EQ(View()->CellAt(centre), before) << zoom << " to " << View()->CellSize();
+  }
+}
+
+TEST_F(MainWindowTest, LoadsSayOnceWhenTheLevelUsesTilesTheTilesetLacks) {
+  const struct {
+    const char* name;
+    std::uint16_t slot_tile, background;
+    const char* message;  // empty: nothing said
+  } cases[] = {
+      {"a slot past the tileset", 140, 0,
+       "This level uses tiles up to 140; the loaded tileset has 10."},
+      {"the background past it", 3, 10,
+       "This level uses tiles up to 10; the loaded tileset has 10."},
+      {"every tile there", 9, 9, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapDocument stored;
+    stored.Current().SetSlot(7, 8, 5, {c.slot_tile, 0, 0});
+    stored.Current().SetBackgroundTile(c.background);
+    const std::string path = dir_.File("tiles.map");
+    SaveMapFile(stored, path, 32);
+    window_->statusBar()->clearMessage();
+    fakes_.open_paths.push_back(path);
+    Trigger("FileOpen1");
+    ASSERT_TRUE(fakes_.errors.empty());
+    EXPECT_EQ(window_->statusBar()->currentMessage(), c.message);
+    // A tileset load checks again.
+    window_->statusBar()->clearMessage();
+    Trigger("TilesetDefault");
+    EXPECT_EQ(window_->statusBar()->currentMessage(), c.message);
+  }
+}
+
+TEST_F(MainWindowTest, HoveringAPaletteTileShowsItsNumberLayerAndKind) {
+  SymbolGrid* grid = window_->PaletteGrid();
+  const struct {
+    int tile;
+    const char* tip;
+  } cases[] = {
+      {kAutoTile, "Tile 3\nDefault Layer: Layer 5"},
+      {kSmartTile, "Tile 5\nDefault Layer: Layer 1\nSmart Tool Group"},
+  };
+  for (const auto& c : cases) {
+    const QRect cell = grid->CellRect(c.tile % grid->Columns(), c.tile / grid->Columns());
+    QHelpEvent hover(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(grid->viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), c.tip) << c.tile;
+  }
+  // Past the last tile there is nothing to tell.
+  const QRect empty = grid->CellRect(0, grid->Rows());
+  ASSERT_LT(empty.bottom(), grid->viewport()->height());
+  QHelpEvent hover(QEvent::ToolTip, empty.center(), grid->viewport()->mapToGlobal(empty.center()));
+  QApplication::sendEvent(grid->viewport(), &hover);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+TEST(TileToolTip, NamesTheTileItsLayerAndWhatItIs) {
+  Tileset tiles;
+  const auto add = [&](const char* name, int layer, bool hidden, bool smart) {
+    TTileProperties properties;
+    properties.SetTileName(name);
+    properties.SetDefaultLayer(layer);
+    properties.SetHidden(hidden ? 1 : 0);
+    properties.SetSmartTool(smart ? 1 : 0);
+    tiles.AddTile(PngImage::Blank(PngColorType::RGB, 2, 2), properties);
+  };
+  add("", 0, false, false);
+  add("Oak", 7, true, false);
+  add("Lake", 2, true, true);
+  add("Odd", 99, false, false);  // a layer no cell has: drawn on the first
+  const struct {
+    int tile;
+    const char* tip;
+  } cases[] = {
+      {0, "Tile 0\nDefault Layer: Layer 1"},
+      {1, "Tile 1: Oak\nDefault Layer: Layer 8\nHidden"},
+      {2, "Tile 2: Lake\nDefault Layer: Layer 3\nHidden\nSmart Tool Group"},
+      {3, "Tile 3: Odd\nDefault Layer: Layer 1"},
+      {4, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TileToolTip(tiles, c.tile), c.tip) << c.tile;
 }
 
 TEST_F(MainWindowTest, CopyPasteAndUndoThroughTheEditShortcuts) {
