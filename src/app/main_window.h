@@ -108,6 +108,9 @@ class Twinviewform : public QMainWindow,
   TLevelProperties* LevelPropertiesDialog() const { return level_properties_; }
   TMapSetProperties* MapPropertiesDialog() const { return map_properties_; }
   HelpWindow* Help() const { return help_; }
+  // Where the window's own map and maplet set dialogs start.
+  const FileDialogChooser& MapFilesChooser() const { return own_map_files_; }
+  const FileDialogChooser& MapletFilesChooser() const { return own_maplet_files_; }
 
  protected:
   void changeEvent(QEvent* event) override;
