@@ -69,15 +69,27 @@ if(TARGET quillmarch)
   endforeach()
 endif()
 
+# What Debian asks of every package: the copyright and the changelog, compressed
+# the reproducible way.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/desktop/changelog.gz
+  COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/assets/desktop/changelog > ${CMAKE_BINARY_DIR}/desktop/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/assets/desktop/changelog
+  VERBATIM)
+add_custom_target(qm_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/desktop/changelog.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/desktop/copyright ${CMAKE_BINARY_DIR}/desktop/changelog.gz
+        DESTINATION share/doc/quillmarch)
+
 # The Debian package: `cpack -G DEB` in the build directory.
 set(CPACK_PACKAGE_NAME quillmarch)
 set(CPACK_PACKAGE_VENDOR "Quillmarch developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tile map editor for tabletop role-playing games")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quillmarch draws the tile maps of tabletop role-playing games: dungeon floors, caves,\n"
-    "towns and wilderness on a square grid, with levels, layers, random dungeons, printing,\n"
-    "picture export and Zelic Script. qmtool offers the same on the command line.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Quillmarch draws the tile maps of tabletop role-playing games: dungeon\n"
+       "floors, caves, towns and wilderness on a square grid, with levels, layers,\n"
+       "random dungeons, printing, picture export and Zelic Script. qmtool offers\n"
+       "the same on the command line.")
 set(CPACK_PACKAGE_CONTACT "Quillmarch developers <maintainers@quillmarch.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
