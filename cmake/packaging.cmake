@@ -69,16 +69,29 @@ if(TARGET quillmarch)
   endforeach()
 endif()
 
-# What Debian asks of every package: the copyright and the changelog, compressed
-# the reproducible way.
+# What Debian asks of every package: the copyright, the changelog and manual pages,
+# compressed the reproducible way.
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/desktop/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/desktop
   COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/assets/desktop/changelog > ${CMAKE_BINARY_DIR}/desktop/changelog.gz
   DEPENDS ${CMAKE_SOURCE_DIR}/assets/desktop/changelog
   VERBATIM)
-add_custom_target(qm_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/desktop/changelog.gz)
+set(qm_manual_pages)
+foreach(program ${qm_program_targets})
+  set(page ${CMAKE_BINARY_DIR}/desktop/${program}.1.gz)
+  add_custom_command(
+    OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/desktop
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/assets/desktop/${program}.1 > ${page}
+    DEPENDS ${CMAKE_SOURCE_DIR}/assets/desktop/${program}.1
+    VERBATIM)
+  list(APPEND qm_manual_pages ${page})
+endforeach()
+add_custom_target(qm_package_documents ALL DEPENDS ${CMAKE_BINARY_DIR}/desktop/changelog.gz ${qm_manual_pages})
 install(FILES ${CMAKE_SOURCE_DIR}/assets/desktop/copyright ${CMAKE_BINARY_DIR}/desktop/changelog.gz
         DESTINATION share/doc/quillmarch)
+install(FILES ${qm_manual_pages} DESTINATION share/man/man1)
 
 # The Debian package: `cpack -G DEB` in the build directory.
 set(CPACK_PACKAGE_NAME quillmarch)
