@@ -2,9 +2,9 @@
 //   render_icons OUT_DIR SIZE,SIZE,... ICON.svg...
 // writes OUT_DIR/<size>x<size>/<context>/<name>.png, the application icon under
 // "apps" and the file type icons under "mimetypes", as the icon theme lays them out.
-#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
