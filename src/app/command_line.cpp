@@ -26,7 +26,9 @@ bool IsVersion(const std::string& argument) {
 }  // namespace
 
 StartFileKind KindOfStartFile(const std::string& path) {
-  return EndsWithNoCase(path, ".set") ? StartFileKind::MapletSet : StartFileKind::Map;
+  if (EndsWithNoCase(path, ".set")) return StartFileKind::MapletSet;
+  if (EndsWithNoCase(path, ".run")) return StartFileKind::Script;
+  return StartFileKind::Map;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -49,6 +51,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
               "one file at a time, not both " + line.file + " and " + argument};
     }
     line.file = argument;
+  }
+  if (!line.file.empty() && KindOfStartFile(line.file) == StartFileKind::Script) {
+    return {CommandLine::Action::Fail,
+            {},
+            line.file + " is a script; scripts are not opened from the command line"};
   }
   return line;
 }

@@ -14,9 +14,10 @@ struct CommandLine {
   std::string message;  // Fail: what was wrong, for stderr
 };
 
-// The kinds of file the editor opens at start, told by the name's extension; any
-// other name is opened as a map, as File, Open does with whatever it is given.
-enum class StartFileKind { Map, MapletSet };
+// The kinds of file named at start, told by the name's extension; any other name is
+// opened as a map, as File, Open does with whatever it is given. A script (".run")
+// is refused: read as a map it would become a broken one.
+enum class StartFileKind { Map, MapletSet, Script };
 StartFileKind KindOfStartFile(const std::string& path);
 
 // `arguments` are those after the program name, with the windowing toolkit's own

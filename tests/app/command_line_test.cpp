@@ -26,6 +26,8 @@ TEST(CommandLineTest, ParsesWhatTheEditorIsAskedToDo) {
       {{"--frobnicate"}, Action::Fail, ""},
       {{"a.map", "b.map"}, Action::Fail, ""},
       {{""}, Action::Fail, ""},
+      {{"/home/u/Scripts/fill.run"}, Action::Fail, ""},
+      {{"--help", "fill.run"}, Action::Help, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -37,6 +39,8 @@ TEST(CommandLineTest, ParsesWhatTheEditorIsAskedToDo) {
   EXPECT_EQ(ParseCommandLine({"--frobnicate"}).message, "unknown option --frobnicate");
   EXPECT_NE(ParseCommandLine({"a.map", "b.map"}).message.find("a.map and b.map"),
             std::string::npos);
+  EXPECT_EQ(ParseCommandLine({"fill.RUN"}).message,
+            "fill.RUN is a script; scripts are not opened from the command line");
 }
 
 TEST(CommandLineTest, HelpAndVersionAreFoundAmongTheToolkitsOptions) {
@@ -55,6 +59,7 @@ TEST(CommandLineTest, StartFileKindFollowsTheExtension) {
   EXPECT_EQ(KindOfStartFile("keep.map.bak"), StartFileKind::Map);
   EXPECT_EQ(KindOfStartFile("set"), StartFileKind::Map);
   EXPECT_EQ(KindOfStartFile("/a.set/keep"), StartFileKind::Map);
+  EXPECT_EQ(KindOfStartFile("fill.run"), StartFileKind::Script);
 }
 
 }  // namespace
