@@ -113,7 +113,7 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
       this, session_.document, session_.tileset, *this, [this] { return map_view_->Selection(); },
       progress_bar_, services_.picture_files ? *services_.picture_files : own_picture_files_,
       dialogs_);
-  exports_->SetVttStartDirectory(ProgramSubdirectory(session_, "Files"));
+  exports_->SetVttStartDirectory(ToQString(session_.folders.MapsFolder()));
   BuildToolBars();
   BuildMenus();
   auto* status = new QStatusBar(this);
@@ -512,6 +512,7 @@ void Twinviewform::FormActivate() {
   own_map_files_.SetDirectory(ToQString(folders.MapsFolder()));
   own_maplet_files_.SetDirectory(ToQString(folders.MapletsFolder()));
   own_picture_files_.SetDirectory(ToQString(folders.MapsFolder()));
+  exports_->SetVttStartDirectory(ToQString(folders.MapsFolder()));
   map_view_->InvalidateAll();
   showMaximized();
   services_.show_whats_new();
