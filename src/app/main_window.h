@@ -21,6 +21,7 @@
 #include "editing/tool_state.h"
 #include "maplets/maplet_set_commands.h"
 #include "output/export_commands.h"
+#include "output/print_commands.h"
 
 class QAction;
 class QActionGroup;
@@ -150,6 +151,7 @@ class Twinviewform : public QMainWindow,
   ToolState tools_;
   bool first_activation_ = true;
   std::unique_ptr<ExportCommands> exports_;
+  std::unique_ptr<PrintCommands> prints_;
 
   QHash<QString, QAction*> actions_;
   QActionGroup* tool_group_ = nullptr;
