@@ -88,8 +88,8 @@ int ScaleEntry(const std::string& text) {
 }
 
 GridStyle GridFor(const std::string& text) {
-  const char* const names[kGridStyleCount] = {"none",  "aligned", "offset",
-                                              "crosshair", "hexes", "overlay"};
+  const char* const names[kGridStyleCount] = {"none",      "aligned", "offset",
+                                              "crosshair", "hexes",   "overlay"};
   for (int i = 0; i < kGridStyleCount; ++i) {
     if (text == names[i]) return static_cast<GridStyle>(i);
   }
@@ -165,8 +165,7 @@ class OffscreenApplication {
 }  // namespace
 
 int RunPrint(const std::vector<std::string>& raw) {
-  Arguments args(raw,
-                 {"level", "region", "scale", "margins", "grid", "paper", "dpi", "tileset"},
+  Arguments args(raw, {"level", "region", "scale", "margins", "grid", "paper", "dpi", "tileset"},
                  {"no-title", "landscape"});
   args.ExpectPositional(2, kUsage);
   const std::string& map_path = args.Positional()[0];
@@ -181,10 +180,8 @@ int RunPrint(const std::vector<std::string>& raw) {
     if (fields.size() != 4) throw CliError{"--margins must be four values L,T,R,B (inches)"};
     settings.left_margin = EntryFor("margins", fields[0], 0, kMarginEntryCount, MarginHundredths);
     settings.top_margin = EntryFor("margins", fields[1], 0, kMarginEntryCount, MarginHundredths);
-    settings.right_margin =
-        EntryFor("margins", fields[2], 0, kMarginEntryCount, MarginHundredths);
-    settings.bottom_margin =
-        EntryFor("margins", fields[3], 0, kMarginEntryCount, MarginHundredths);
+    settings.right_margin = EntryFor("margins", fields[2], 0, kMarginEntryCount, MarginHundredths);
+    settings.bottom_margin = EntryFor("margins", fields[3], 0, kMarginEntryCount, MarginHundredths);
   }
   ExportRegion area = kWholeLevel;
   if (const auto region = args.Value("region")) {
@@ -212,9 +209,9 @@ int RunPrint(const std::vector<std::string>& raw) {
   AtomicFileDevice file(out);
   QPdfWriter writer(&file);
   writer.setResolution(dpi);
-  writer.setPageLayout(QPageLayout(
-      paper, args.Flag("landscape") ? QPageLayout::Landscape : QPageLayout::Portrait,
-      QMarginsF(0, 0, 0, 0)));
+  writer.setPageLayout(
+      QPageLayout(paper, args.Flag("landscape") ? QPageLayout::Landscape : QPageLayout::Portrait,
+                  QMarginsF(0, 0, 0, 0)));
   writer.setTitle("Map");
   writer.setCreator("Quillmarch");
 
@@ -224,8 +221,7 @@ int RunPrint(const std::vector<std::string>& raw) {
   QPainter painter;
   if (!painter.begin(&writer)) throw CliError{"cannot start the PDF writer for " + out};
   PainterPageCanvas canvas(painter, PaperOf(writer));
-  const PrintSource source{map.levels[static_cast<std::size_t>(level)].get(), &tileset,
-                           map_path};
+  const PrintSource source{map.levels[static_cast<std::size_t>(level)].get(), &tileset, map_path};
   RenderCache cache;
   for (int page = 1; page <= layout.PageCount(); ++page) {
     if (page > 1) writer.newPage();
@@ -234,10 +230,10 @@ int RunPrint(const std::vector<std::string>& raw) {
   painter.end();
   file.close();
   file.Commit();
-  std::cout << "wrote " << out << " (" << layout.PageCount() << " pages, "
-            << layout.pages_across << " across and " << layout.pages_down << " down, "
-            << layout.cells_across << " x " << layout.cells_down << " cells of "
-            << layout.cell_width << " x " << layout.cell_height << " pixels a page)\n";
+  std::cout << "wrote " << out << " (" << layout.PageCount() << " pages, " << layout.pages_across
+            << " across and " << layout.pages_down << " down, " << layout.cells_across << " x "
+            << layout.cells_down << " cells of " << layout.cell_width << " x " << layout.cell_height
+            << " pixels a page)\n";
   return 0;
 }
 

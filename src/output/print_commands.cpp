@@ -57,8 +57,8 @@ void PrintCommands::PrintExecute() {
   // A print that fits no cell says why here, before an empty preview would.
   const GridSelection selection = selection_();
   ComputePageLayout(PaperOf(printer_), options_->Settings(),
-                    PrintArea(options_->Settings(), selection.left, selection.top,
-                              selection.right, selection.bottom));
+                    PrintArea(options_->Settings(), selection.left, selection.top, selection.right,
+                              selection.bottom));
   QPrintPreviewDialog preview(&printer_, parent_);
   preview.setObjectName("PrintPreview1");
   preview.setWindowTitle(kPrintPreviewTitle);
@@ -90,8 +90,7 @@ void PrintCommands::PrintPreview1PrintPage(QPrinter* printer) {
     // The preview records its pages as pictures and keeps them all; a printer or a
     // PDF takes each page as it is drawn.
     const bool preview = painter.paintEngine()->type() == QPaintEngine::Picture;
-    const int max_side =
-        preview ? PreviewPictureSide(layout, static_cast<int>(pages.size())) : 0;
+    const int max_side = preview ? PreviewPictureSide(layout, static_cast<int>(pages.size())) : 0;
     PainterPageCanvas canvas(painter, PaperOf(*printer));
     const PrintSource source{&document_.Current(), &tileset_, document_.DocumentFileName()};
     RenderCache cache;

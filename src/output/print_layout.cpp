@@ -14,14 +14,22 @@ constexpr int kScaleHundredths[kScaleEntryCount] = {0, 25, 50, 75, 100, 125, 150
 constexpr int kTitleBandHundredths = 25;
 constexpr int kTitleIndentHundredths = 10;
 
-int Entry(int entry, int count) { return std::clamp(entry, 0, count - 1); }
+int Entry(int entry, int count) {
+  return std::clamp(entry, 0, count - 1);
+}
 
-int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+int CeilDiv(int a, int b) {
+  return (a + b - 1) / b;
+}
 
 }  // namespace
 
-int MarginHundredths(int entry) { return kMarginHundredths[Entry(entry, kMarginEntryCount)]; }
-int ScaleHundredths(int entry) { return kScaleHundredths[Entry(entry, kScaleEntryCount)]; }
+int MarginHundredths(int entry) {
+  return kMarginHundredths[Entry(entry, kMarginEntryCount)];
+}
+int ScaleHundredths(int entry) {
+  return kScaleHundredths[Entry(entry, kScaleEntryCount)];
+}
 
 int RoundedRatio(long long value, long long numerator, long long denominator) {
   const long long product = value * numerator;
@@ -97,8 +105,8 @@ PagePosition PagePositionOf(const PageLayout& layout, int page) {
 std::string PageTitle(PagePosition position, const std::string& document_file_name) {
   const std::string name = FileNameOf(document_file_name);
   if (name.empty()) return "[Untitled]";
-  return "[" + std::to_string(position.column) + "x / " + std::to_string(position.row) +
-         "y] - " + name;
+  return "[" + std::to_string(position.column) + "x / " + std::to_string(position.row) + "y] - " +
+         name;
 }
 
 PixelPoint TitlePosition(const PageLayout& layout, int dpi_x) {

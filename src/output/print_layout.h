@@ -47,7 +47,9 @@ int ScaleHundredths(int entry);
 // even neighbour. Inches become device pixels this way.
 int RoundedRatio(long long value, long long numerator, long long denominator);
 // `hundredths` of an inch at `dpi` device pixels an inch.
-inline int InchesToPixels(int hundredths, int dpi) { return RoundedRatio(hundredths, dpi, 100); }
+inline int InchesToPixels(int hundredths, int dpi) {
+  return RoundedRatio(hundredths, dpi, 100);
+}
 
 // The page a canvas offers: the whole paper in device pixels, measured from its
 // top-left corner, and the device's resolution.
@@ -96,7 +98,9 @@ struct PagePosition {
   bool operator==(const PagePosition&) const = default;
 };
 PagePosition PagePositionOf(const PageLayout& layout, int page);
-inline bool IsLastPage(const PageLayout& layout, int page) { return page >= layout.PageCount(); }
+inline bool IsLastPage(const PageLayout& layout, int page) {
+  return page >= layout.PageCount();
+}
 
 // The title line: "[" column "x / " row "y] - " and the file's name without its
 // directory, or "[Untitled]" for a map without a file.

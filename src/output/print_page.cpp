@@ -18,22 +18,19 @@ ImageSize PictureSize(int width, int height, int max_side) {
 }  // namespace
 
 void DrawPrintPage(PageCanvas& canvas, const PageLayout& layout, const PrintSettings& settings,
-                   const PrintSource& source, int page, int max_picture_side,
-                   RenderCache* cache) {
+                   const PrintSource& source, int page, int max_picture_side, RenderCache* cache) {
   std::optional<RenderCache> own_cache;
   if (!cache) cache = &own_cache.emplace();
 
   if (layout.title_band > 0) {
     const PixelPoint at = TitlePosition(layout, canvas.Device().dpi_x);
     canvas.SetFont(kTitleFontFace, kTitleFontPoints);
-    canvas.TextAt(at.x, at.y,
-                  PageTitle(PagePositionOf(layout, page), source.document_file_name));
+    canvas.TextAt(at.x, at.y, PageTitle(PagePositionOf(layout, page), source.document_file_name));
   }
 
   const GridPen thin{1, PenMode::Copy};
   canvas.SetPen(thin);
-  const ImageSize picture =
-      PictureSize(layout.cell_width, layout.cell_height, max_picture_side);
+  const ImageSize picture = PictureSize(layout.cell_width, layout.cell_height, max_picture_side);
   for (const PageCell& cell : PageCells(layout, page)) {
     {
       CellBuffer buffer(picture.width, picture.height);

@@ -13,16 +13,12 @@ constexpr int kClientHeight = 269;
 constexpr int kComboWidth = 97;
 constexpr int kGridComboWidth = 209;
 
-const char* const kScaleEntries[kScaleEntryCount] = {"Fit To Page", "0.25\"", "0.50\"",
-                                                     "0.75\"",      "1.00\"", "1.25\"",
-                                                     "1.50\""};
+const char* const kScaleEntries[kScaleEntryCount] = {"Fit To Page", "0.25\"", "0.50\"", "0.75\"",
+                                                     "1.00\"",      "1.25\"", "1.50\""};
 const char* const kMarginEntries[kMarginEntryCount] = {"0.25\"", "0.50\"", "1.00\"", "1.50\""};
-const char* const kGridEntries[kGridStyleCount] = {"None",
-                                                   "Aligned Squares",
-                                                   "Offset Squares",
-                                                   "Crosshair Squares",
-                                                   "Aligned Hexes",
-                                                   "Hex Overlay"};
+const char* const kGridEntries[kGridStyleCount] = {"None",           "Aligned Squares",
+                                                   "Offset Squares", "Crosshair Squares",
+                                                   "Aligned Hexes",  "Hex Overlay"};
 
 QLabel* Label(QWidget* parent, const char* text, int x, int y) {
   auto* label = new QLabel(text, parent);

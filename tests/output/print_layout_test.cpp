@@ -24,13 +24,13 @@ TEST(PrintRounding, InchesRoundHalvesToTheEvenNeighbour) {
     long long value, numerator, denominator;
     int expected;
   } cases[] = {
-      {25, 300, 100, 75},   {50, 300, 100, 150},  {25, 150, 100, 38},  // 37.5 -> 38
-      {25, 90, 100, 22},                                              // 22.5 -> 22
-      {10, 75, 100, 8},                                               // 7.5 -> 8
-      {10, 85, 100, 8},                                               // 8.5 -> 8
-      {10, 86, 100, 9},     {25, 97, 100, 24},    {4, 9, 8, 4},        // 4.5 -> 4
-      {12, 9, 8, 14},                                                 // 13.5 -> 14
-      {32, 9, 8, 36},       {300, 9, 8, 338},     {0, 9, 8, 0},
+      {25, 300, 100, 75}, {50, 300, 100, 150}, {25, 150, 100, 38},  // 37.5 -> 38
+      {25, 90, 100, 22},                                            // 22.5 -> 22
+      {10, 75, 100, 8},                                             // 7.5 -> 8
+      {10, 85, 100, 8},                                             // 8.5 -> 8
+      {10, 86, 100, 9},   {25, 97, 100, 24},   {4, 9, 8, 4},        // 4.5 -> 4
+      {12, 9, 8, 14},                                               // 13.5 -> 14
+      {32, 9, 8, 36},     {300, 9, 8, 338},    {0, 9, 8, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RoundedRatio(c.value, c.numerator, c.denominator), c.expected)
@@ -92,9 +92,9 @@ TEST(PrintLayout, WholeLevelAtOneInchPrintsEightyEightSheets) {
   for (const PageCell& cell : page88) EXPECT_EQ(cell.in_area, cell.column <= 72) << cell.column;
   for (int page = 1; page <= layout.PageCount(); ++page) {
     const std::vector<PageCell> cells = PageCells(layout, page);
-    EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [](const PageCell& c) {
-      return c.in_area;
-    })) << "page " << page;
+    EXPECT_TRUE(
+        std::any_of(cells.begin(), cells.end(), [](const PageCell& c) { return c.in_area; }))
+        << "page " << page;
   }
 }
 
@@ -136,7 +136,9 @@ TEST(PrintLayout, LayoutsThatFitNoCellAreRefusedWithTheirCause) {
       {"margins wider than the paper", {300, 1100, 100, 100}, wide_margins, "margins are too wide"},
       {"title band leaves no room", {850, 100, 100, 100}, Scale(4), "margins are too wide"},
       {"scale larger than the room down", {850, 200, 100, 100}, tall_scale, "scale is too large"},
-      {"scale larger than the room across", {200, 1100, 100, 100}, tall_scale,
+      {"scale larger than the room across",
+       {200, 1100, 100, 100},
+       tall_scale,
        "scale is too large"},
       {"more cells than pixels at fit", {110, 1100, 100, 100}, Scale(0), "Fit To Page"},
       {"no resolution", {2550, 3300, 0, 0}, Scale(0), "no paper size or resolution"},
@@ -160,8 +162,8 @@ PageCell Cell(int column, int row) {
 
 TEST(PrintGrid, LinesOfEachCellStyle) {
   using Lines = std::vector<GridLine>;
-  const Lines outline = {{100, 200, 132, 200}, {132, 200, 132, 232}, {132, 232, 100, 232},
-                         {100, 232, 100, 200}};
+  const Lines outline = {
+      {100, 200, 132, 200}, {132, 200, 132, 232}, {132, 232, 100, 232}, {100, 232, 100, 200}};
   struct Case {
     const char* name;
     GridStyle style;
@@ -171,9 +173,13 @@ TEST(PrintGrid, LinesOfEachCellStyle) {
       {"none", GridStyle::None, Cell(1, 1), {}},
       {"aligned squares", GridStyle::AlignedSquares, Cell(1, 1), outline},
       {"offset squares, even row", GridStyle::OffsetSquares, Cell(1, 2), outline},
-      {"offset squares, odd row", GridStyle::OffsetSquares, Cell(1, 1),
+      {"offset squares, odd row",
+       GridStyle::OffsetSquares,
+       Cell(1, 1),
        {{100, 200, 132, 200}, {116, 200, 116, 232}}},
-      {"crosshairs of 4 pixels at 32", GridStyle::CrosshairSquares, Cell(5, 5),
+      {"crosshairs of 4 pixels at 32",
+       GridStyle::CrosshairSquares,
+       Cell(5, 5),
        {{100, 200, 104, 200},
         {132, 200, 128, 200},
         {100, 232, 104, 232},
@@ -182,9 +188,13 @@ TEST(PrintGrid, LinesOfEachCellStyle) {
         {100, 232, 100, 228},
         {132, 200, 132, 204},
         {132, 232, 132, 228}}},
-      {"hexes, odd column", GridStyle::AlignedHexes, Cell(3, 2),
+      {"hexes, odd column",
+       GridStyle::AlignedHexes,
+       Cell(3, 2),
        {{100, 200, 123, 200}, {123, 200, 132, 216}, {132, 216, 123, 232}, {123, 232, 100, 232}}},
-      {"hexes, even column", GridStyle::AlignedHexes, Cell(4, 2),
+      {"hexes, even column",
+       GridStyle::AlignedHexes,
+       Cell(4, 2),
        {{132, 200, 123, 216}, {123, 216, 132, 232}, {123, 216, 100, 216}}},
       {"overlay is page-wide", GridStyle::HexOverlay, Cell(1, 1), {}},
   };
@@ -209,11 +219,11 @@ TEST(PrintGrid, HexOverlayCoversThePageRowsWithTheMaskingPen) {
   ASSERT_EQ(overlay.lines.size(), 2u * 4u * 3u);
   const std::vector<GridLine> first_row(overlay.lines.begin(), overlay.lines.begin() + 6);
   EXPECT_EQ(first_row, (std::vector<GridLine>{{10, 41, 28, 41},
-                                               {28, 41, 37, 25},
-                                               {28, 41, 37, 57},
-                                               {37, 25, 55, 25},
-                                               {55, 25, 64, 41},
-                                               {64, 41, 55, 57}}));
+                                              {28, 41, 37, 25},
+                                              {28, 41, 37, 57},
+                                              {37, 25, 55, 25},
+                                              {55, 25, 64, 41},
+                                              {64, 41, 55, 57}}));
   EXPECT_EQ(overlay.lines[12], (GridLine{10, 73, 28, 73}));  // second row, y0 = 57
 
   // Cells too narrow to step across still end.

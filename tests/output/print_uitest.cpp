@@ -68,13 +68,13 @@ TEST(PrintOptionsDialog, EveryControlStartsAsTheFormSays) {
     EXPECT_EQ(c.combo->pos(), c.at);
     EXPECT_EQ(c.combo->width(), c.width);
   }
-  for (const auto& [text, at] : std::vector<std::pair<QString, QPoint>>{
-           {"Scale", {8, 16}},
-           {"Left Margin", {8, 88}},
-           {"Top Margin", {120, 88}},
-           {"Right Margin", {8, 128}},
-           {"Bottom Margin", {120, 128}},
-           {"Grid Style", {8, 168}}}) {
+  for (const auto& [text, at] :
+       std::vector<std::pair<QString, QPoint>>{{"Scale", {8, 16}},
+                                               {"Left Margin", {8, 88}},
+                                               {"Top Margin", {120, 88}},
+                                               {"Right Margin", {8, 128}},
+                                               {"Bottom Margin", {120, 128}},
+                                               {"Grid Style", {8, 168}}}) {
     bool found = false;
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
       if (label->text() == text) {
@@ -153,8 +153,8 @@ TEST(PrintOptionsDialog, SettingsFollowTheControls) {
 class PrintCommandTest : public ::testing::Test {
  protected:
   PrintCommandTest()
-      : commands_(&parent_, document_, tileset_, view_, [this] { return selection_; },
-                  dialogs_) {
+      : commands_(
+            &parent_, document_, tileset_, view_, [this] { return selection_; }, dialogs_) {
     AddTile(tileset_, PngImage::Blank(PngColorType::RGBA, 1, 1));
     AddTile(tileset_, SolidTile(8, 8, {40, 40, 40}));
     TMap& level = document_.Level(0);
@@ -234,8 +234,8 @@ TEST_F(PrintCommandTest, PreviewShowsEveryPageOfThePrintAndNoBlankSheet) {
 TEST_F(PrintCommandTest, APrintThatFitsNoCellSaysWhyAndShowsNoPreview) {
   Print(
       [](TPrintOptions* d) {
-        d->ScaleCombo()->setCurrentIndex(6);         // 1.50"
-        d->LeftMarginCombo()->setCurrentIndex(3);    // 1.50"
+        d->ScaleCombo()->setCurrentIndex(6);       // 1.50"
+        d->LeftMarginCombo()->setCurrentIndex(3);  // 1.50"
         d->RightMarginCombo()->setCurrentIndex(3);
         d->TopMarginCombo()->setCurrentIndex(3);
         d->BottomMarginCombo()->setCurrentIndex(3);
@@ -289,8 +289,8 @@ void ExpectPixels(const QImage& image, const char* style, std::initializer_list<
   for (const Probe& p : probes) {
     const QRgb pixel = image.pixel(p.x, p.y);
     const bool black = qRed(pixel) == 0 && qGreen(pixel) == 0 && qBlue(pixel) == 0;
-    EXPECT_EQ(black, p.black) << style << " at " << p.x << "," << p.y << ": "
-                              << qRed(pixel) << "," << qGreen(pixel) << "," << qBlue(pixel);
+    EXPECT_EQ(black, p.black) << style << " at " << p.x << "," << p.y << ": " << qRed(pixel) << ","
+                              << qGreen(pixel) << "," << qBlue(pixel);
   }
 }
 
@@ -300,30 +300,30 @@ TEST_F(GridPixels, EachStyleDrawsWhereItsLinesLie) {
   ExpectPixels(Paint(GridStyle::AlignedSquares), "aligned squares",
                {{30, 16, true}, {16, 30, true}, {48, 60, true}, {30, 30, false}});
   ExpectPixels(Paint(GridStyle::OffsetSquares), "offset squares",
-               {{30, 16, true},    // top edge of odd row 1
-                {32, 30, true},    // its shifted divider
-                {16, 30, false},   // no divider on the cell edge in an odd row
+               {{30, 16, true},   // top edge of odd row 1
+                {32, 30, true},   // its shifted divider
+                {16, 30, false},  // no divider on the cell edge in an odd row
                 {48, 30, false},
-                {30, 48, true},    // top of even row 2
-                {16, 64, true},    // even row: full squares
+                {30, 48, true},  // top of even row 2
+                {16, 64, true},  // even row: full squares
                 {48, 64, true},
                 {32, 64, false},
                 {32, 96, true}});  // odd row 3 again
   ExpectPixels(Paint(GridStyle::CrosshairSquares), "crosshair squares",
-               {{18, 16, true},    // 4-pixel strokes from each corner
+               {{18, 16, true},  // 4-pixel strokes from each corner
                 {16, 18, true},
                 {46, 16, true},
                 {48, 18, true},
-                {23, 16, false},   // nothing between the strokes
+                {23, 16, false},  // nothing between the strokes
                 {32, 16, false},
                 {16, 32, false},
                 {48, 45, true}});  // the next row's stroke meets it: a cross
   ExpectPixels(Paint(GridStyle::AlignedHexes), "aligned hexes",
-               {{30, 16, true},    // odd column 1: top edge up to the notch at 39
+               {{30, 16, true},  // odd column 1: top edge up to the notch at 39
                 {44, 16, false},
-                {30, 48, true},    // and its bottom edge
+                {30, 48, true},  // and its bottom edge
                 {24, 32, false},
-                {60, 32, true},    // even column 2: the waist at half height
+                {60, 32, true},  // even column 2: the waist at half height
                 {60, 16, false},
                 {60, 48, false}});
 }
@@ -332,10 +332,10 @@ TEST_F(GridPixels, HexOverlayMasksOverTheCells) {
   const QImage image = Paint(GridStyle::HexOverlay);
   // Hexes 36 wide, so q = 9 and columns 27 apart from the margin at 16.
   ExpectPixels(image, "hex overlay",
-               {{25, 32, true},    // waist of column 1 (16..34), over the dark cell
+               {{25, 32, true},  // waist of column 1 (16..34), over the dark cell
                 {16, 32, true},
-                {40, 32, false},   // right of its waist
-                {45, 16, true},    // top of column 2 (43..61)
+                {40, 32, false},  // right of its waist
+                {45, 16, true},   // top of column 2 (43..61)
                 {60, 16, true},
                 {66, 16, false}});
   // Beside the line the dark cell keeps its colour.
@@ -371,8 +371,8 @@ TEST_F(GridPixels, TitleSitsInItsBandAndCellsBelowIt) {
     return count;
   };
   EXPECT_GT(dark_in(19, 16, 176, 24), 0);
-  EXPECT_EQ(dark_in(0, 0, 176, 14), 0);  // nothing above the top margin
-  EXPECT_EQ(dark_in(0, 16, 18, 24), 0);  // nor left of the indent
+  EXPECT_EQ(dark_in(0, 0, 176, 14), 0);              // nothing above the top margin
+  EXPECT_EQ(dark_in(0, 16, 18, 24), 0);              // nor left of the indent
   EXPECT_EQ(image.pixel(30, 30), qRgb(40, 40, 40));  // cell (1, 1) now spans 24..56
   EXPECT_NE(image.pixel(30, 55), qRgb(255, 255, 255));
 }

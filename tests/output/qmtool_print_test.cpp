@@ -71,8 +71,8 @@ TEST_F(QmtoolPrintTest, PageCountAndPaperOfThePrint) {
       {"--scale 1.00 --grid hexes --dpi 100", "88", "612 x 792 pts (letter)"},
       {"", "1", "612 x 792 pts (letter)"},
       {"--scale 0.50 --paper a4 --landscape --no-title --dpi 150", "24", "842 x 595 pts (A4)"},
-      {"--scale 1.50 --region 3,3,12,12 --margins 1.50,1.50,1.50,1.50 --paper legal --dpi 72",
-       "8", "612 x 1008 pts"},
+      {"--scale 1.50 --region 3,3,12,12 --margins 1.50,1.50,1.50,1.50 --paper legal --dpi 72", "8",
+       "612 x 1008 pts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -91,8 +91,7 @@ TEST_F(QmtoolPrintTest, FirstPageShowsTitleCellsAndGridWhereTheLayoutPutsThem) {
   const testing::ToolRun run = Print("squares.pdf", "--scale 1.00 --grid aligned --dpi 100");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("88 pages"), std::string::npos) << run.out;
-  Output("pdftoppm -r 100 -f 1 -l 1 -png " + dir_.File("squares.pdf") + " " +
-         dir_.File("page"));
+  Output("pdftoppm -r 100 -f 1 -l 1 -png " + dir_.File("squares.pdf") + " " + dir_.File("page"));
   const PngImage page = PngImage::LoadFile(dir_.File("page-01.png"));
   ASSERT_EQ(page.Width(), 850);
   ASSERT_EQ(page.Height(), 1100);
