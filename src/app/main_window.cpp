@@ -103,7 +103,8 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
       this, session_.document, session_.tileset, *this, [this] { return map_view_->Selection(); },
       dialogs_);
   MakeAction("Print", kPrintCaption, kPrintHint, QKeySequence("Ctrl+P"),
-             [this] { prints_->PrintExecute(); });
+             [this] { prints_->PrintExecute(); })
+      ->setIcon(PrintButtonIcon());
   MakeAction("PrintSetup", kPrintSetupCaption, kPrintSetupHint, {},
              [this] { prints_->PrintSetupExecute(); });
   BuildToolBars();

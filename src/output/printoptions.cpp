@@ -43,7 +43,8 @@ QComboBox* Combo(QWidget* parent, const char* name, const char* const (&entries)
 TPrintOptions::TPrintOptions(QWidget* parent) : QDialog(parent) {
   setObjectName("PrintOptions");
   setWindowTitle("Print Properties");
-  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
   QFont font("MS Sans Serif");
   font.setPointSize(8);
   font.setBold(true);
