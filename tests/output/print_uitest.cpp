@@ -2,8 +2,10 @@
 // command with its preview, and every grid style painted on a picture of a page.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -15,6 +17,7 @@
 #include "render/render_support.h"
 #include "testing/document_fakes.h"
 #include "testing/modal_dialog.h"
+#include "testing/temp_dir.h"
 
 namespace qm {
 namespace {
@@ -247,6 +250,32 @@ TEST_F(PrintCommandTest, APrintThatFitsNoCellSaysWhyAndShowsNoPreview) {
   EXPECT_TRUE(previews_.size() == 1);  // Letter still fits one 1.50" cell across
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_NE(errors_[0].find("scale is too large"), std::string::npos) << errors_[0];
+}
+
+TEST_F(PrintCommandTest, PrintingToAPdfFileDrawsThePagesOfTheChosenRange) {
+  testing::TempDir dir;
+  QPrinter& printer = commands_.Printer();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(dir.File("map.pdf")));
+  commands_.Options()->ScaleCombo()->setCurrentIndex(4);  // 1.00": 88 pages
+  auto pages_in = [&] {
+    QFile file(QString::fromStdString(dir.File("map.pdf")));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray pdf = file.readAll();
+    return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") +
+                            pdf.count("/Type /Page "));
+  };
+  QPageRanges ranges;
+  ranges.addRange(12, 13);
+  printer.setPageRanges(ranges);
+  // What the preview's print button does once the print dialog is accepted.
+  commands_.PrintPreview1PrintPage(&printer);
+  EXPECT_EQ(pages_in(), 2);
+  printer.setPageRanges(QPageRanges());
+  commands_.Options()->ScaleCombo()->setCurrentIndex(0);
+  commands_.PrintPreview1PrintPage(&printer);
+  EXPECT_EQ(pages_in(), 1);
+  EXPECT_TRUE(dialogs_.errors.empty());
 }
 
 // A page painted onto a picture: 32 pixels an inch, half-inch margins (16 pixels),
