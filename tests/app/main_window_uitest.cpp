@@ -189,9 +189,9 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
     }
     return items;
   };
-  EXPECT_EQ(captions("File1"),
-            (QStringList{"New", "Open...", "Save", "Save As...", "Maplets...",
-                         "Generate Random Map", "Export...", "Properties...", "E&xit"}));
+  EXPECT_EQ(captions("File1"), (QStringList{"New", "Open...", "Save", "Save As...", "Print &Setup",
+                                            "&Print", "Maplets...", "Generate Random Map",
+                                            "Export...", "Properties...", "E&xit"}));
   EXPECT_EQ(captions("Export1"),
             (QStringList{"Image...", "Tiled Map Images...", "Universal VTT..."}));
   EXPECT_EQ(captions("Level1"),
