@@ -113,9 +113,7 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
       this, session_.document, session_.tileset, *this, [this] { return map_view_->Selection(); },
       progress_bar_, services_.picture_files ? *services_.picture_files : own_picture_files_,
       dialogs_);
-<<<<<<< HEAD
   exports_->SetVttStartDirectory(ToQString(session_.folders.MapsFolder()));
-=======
   prints_ = std::make_unique<PrintCommands>(
       this, session_.document, session_.tileset, *this, [this] { return map_view_->Selection(); },
       dialogs_);
@@ -124,7 +122,6 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
       ->setIcon(PrintButtonIcon());
   MakeAction("PrintSetup", kPrintSetupCaption, kPrintSetupHint, {},
              [this] { prints_->PrintSetupExecute(); });
->>>>>>> main
   BuildToolBars();
   BuildMenus();
   auto* status = new QStatusBar(this);

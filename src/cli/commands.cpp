@@ -23,12 +23,10 @@ const std::vector<Subcommand>& Subcommands() {
        RunExport},
       {"tileset info", "tileset info QTS", "list a tileset's tiles and smart-tool groups",
        RunTilesetInfo},
-<<<<<<< HEAD
       {"tileset roles", "tileset roles QTS TILE ROLE [VALUES]",
        "give a tile a role for virtual tabletops: wall, door, window, light RANGE RRGGBB "
        "[INTENSITY] or none",
        RunTilesetRoles},
-=======
 #ifdef QM_TOOL_PRINT
       {"print",
        "print MAP OUT.pdf [--level N] [--region C0,R0,C1,R1] [--scale fit|0.25|...|1.50] "
@@ -36,7 +34,6 @@ const std::vector<Subcommand>& Subcommands() {
        "[--paper letter|a4|legal|a3] [--landscape] [--dpi N] [--tileset NAME]",
        "print a level or a region of it to a PDF, as File, Print lays out the pages", RunPrint},
 #endif
->>>>>>> main
   };
   return kSubcommands;
 }

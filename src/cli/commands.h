@@ -24,10 +24,7 @@ int RunTilesetPack(const std::vector<std::string>& args);
 int RunTilesetUnpack(const std::vector<std::string>& args);
 int RunTilesetInfo(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
-<<<<<<< HEAD
 int RunTilesetRoles(const std::vector<std::string>& args);
-=======
 int RunPrint(const std::vector<std::string>& args);
->>>>>>> main
 
 }  // namespace qm::cli
