@@ -71,9 +71,8 @@ const CompileErrorCase kCompileErrors[] = {
     {"UnknownMember",
      "program P;\nvar sl: TStringList;\nbegin\n  sl := TStringList.Create;\n  sl.Nope;\nend.", 5, 6,
      "Unknown member"},
-    {"AssignToOwnProcedureName",
-     "program P;\nprocedure Q;\nbegin\n  Q := 1;\nend;\nbegin\nend.", 4, 3,
-     "Left side cannot be assigned to"},
+    {"AssignToOwnProcedureName", "program P;\nprocedure Q;\nbegin\n  Q := 1;\nend;\nbegin\nend.", 4,
+     3, "Left side cannot be assigned to"},
     {"MissingEndif", "program P;\n{$IFDEF X}\nbegin\nend.", 2, 1, "Missing {$ENDIF}"},
 };
 
@@ -180,6 +179,71 @@ TEST(RuntimeError, HandledErrorLetsTheRunComplete) {
       "Exception do Writeln('handled: ' + E.Message);\n  end;\n  Writeln('after');\nend.");
   ASSERT_TRUE(run.ok) << run.error.message;
   EXPECT_EQ(run.out, "handled: Index out of range (5)\nafter\n");
+}
+
+// Text nested thousands deep (typed or pasted into the editor) is a compiler
+// error at the token that goes too deep, never a stack overflow; moderate
+// nesting still compiles and runs.
+TEST(CompileError, DeepNestingIsAnErrorAtTheTokenThatGoesTooDeep) {
+  struct Nesting {
+    const char* name;
+    const char* head;  // the program up to the nested part, which starts on row 4
+    const char* open;
+    const char* middle;
+    const char* close;
+    const char* tail;
+    bool valid;  // whether moderate nesting is a correct program
+  };
+  const Nesting kCases[] = {
+      {"parentheses", "program P;\nvar a: Integer;\nbegin\n  a := ", "(", "1", ")", ";\nend.",
+       true},
+      {"unary minus", "program P;\nvar a: Integer;\nbegin\n  a := ", "-", "1", "", ";\nend.", true},
+      {"not", "program P;\nvar b: Boolean;\nbegin\n  b := ", "not ", "True", "", ";\nend.", true},
+      {"set constructors", "program P;\nvar b: Boolean;\nbegin\n  b := 1 in ", "[", "1", "]",
+       ";\nend.", false},
+      {"calls",
+       "program P;\nfunction F(x: Integer): Integer; begin Result := x; end;\nbegin\n  "
+       "Writeln(IntToStr(",
+       "F(", "1", ")", "));\nend.", true},
+      {"array indexes", "program P;\nvar a: array of Integer;\nbegin\n  SetLength(a, 1); a[", "a[",
+       "0", "]", "] := 1;\nend.", true},
+      {"blocks", "program P;\nbegin\n  begin\n", "begin ", "Writeln('x')", " end", "\n  end;\nend.",
+       true},
+      {"if statements", "program P;\nbegin\n  begin\n", "if True then ", "Writeln('x')", "",
+       "\n  end;\nend.", true},
+      {"dynamic array types", "program P;\nvar\n  v:\n", "array of ", "Integer", "",
+       ";\nbegin\nend.", true},
+      {"record types", "program P;\nvar\n  v:\n", "record x: ", "Integer", "; end",
+       ";\nbegin\nend.", true},
+      {"nested routines", "program P;\n\n\n", "procedure Q; ", "", "begin end; ", "\nbegin\nend.",
+       true},
+  };
+  auto repeat = [](const char* s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string deep_open = repeat(c.open, 5000);
+    Engine engine;
+    const auto deep = testing::RunScript(
+        engine, std::string(c.head) + deep_open + c.middle + repeat(c.close, 5000) + c.tail);
+    ASSERT_FALSE(deep.compiled);
+    ASSERT_EQ(engine.Messages().size(), 1u);
+    const auto& m = engine.Messages()[0];
+    EXPECT_EQ(m.text, "Nested too deeply");
+    EXPECT_EQ(m.row, 4);
+    // The column of a token inside the nested part, at the depth of the limit.
+    EXPECT_GT(m.col, 40);
+    EXPECT_LT(m.col, static_cast<int>(deep_open.size()) / 4);
+    if (c.valid) {
+      const auto moderate = testing::RunScript(std::string(c.head) + repeat(c.open, 40) + c.middle +
+                                               repeat(c.close, 40) + c.tail);
+      EXPECT_TRUE(moderate.compiled) << moderate.messages;
+      EXPECT_TRUE(moderate.ok) << moderate.error.message;
+    }
+  }
 }
 
 }  // namespace

@@ -356,6 +356,25 @@ class Compiler {
     Emit(Op::kLine, static_cast<int>(p_.lines.size()) - 1);
   }
 
+  // ---- nesting
+  // The parser recurses once per nested expression, statement and type, so
+  // text nested thousands deep would run the stack out; past this depth it is
+  // an error at the token that goes one level too deep.
+  static constexpr int kMaxNesting = 256;
+  int nesting_ = 0;
+  class NestGuard {
+   public:
+    explicit NestGuard(Compiler& c) : c_(c) {
+      if (++c_.nesting_ > kMaxNesting) c_.Fail("Nested too deeply");
+    }
+    ~NestGuard() { --c_.nesting_; }
+    NestGuard(const NestGuard&) = delete;
+    NestGuard& operator=(const NestGuard&) = delete;
+
+   private:
+    Compiler& c_;
+  };
+
   // ---- types
   const Type *t_int_, *t_int64_, *t_cardinal_, *t_byte_, *t_word_, *t_shortint_, *t_smallint_;
   const Type *t_bool_, *t_char_, *t_real_, *t_single_, *t_string_, *t_void_, *t_nil_, *t_aoc_;
@@ -660,6 +679,7 @@ const Type* Compiler::NamedType(const std::string& lower, const Token& at) {
 }
 
 const Type* Compiler::ParseType() {
+  const NestGuard nest(*this);
   const Token& at = Cur();
   if (Is(Tok::kIdent)) {
     // A subrange may start with a constant name: `Low..High`.
@@ -974,6 +994,7 @@ void Compiler::ParseParams(FuncDecl& d) {
 }
 
 void Compiler::ParseRoutine(bool is_function) {
+  const NestGuard nest(*this);
   const Token& nt = Cur();
   std::string name = ExpectIdent();
   auto nd = std::make_unique<FuncDecl>();
@@ -1156,6 +1177,7 @@ void Compiler::ParseCompound() {
 }
 
 void Compiler::ParseStatement() {
+  const NestGuard nest(*this);
   rc_->next_reg = rc_->floor;
   const Token& at = Cur();
   switch (at.kind) {
@@ -1888,6 +1910,7 @@ Ex Compiler::Coerce(Ex e, const Type* to, const Token& at, bool for_param) {
 }
 
 Ex Compiler::ParseExpr() {
+  const NestGuard nest(*this);
   Ex l = ParseSimple();
   for (;;) {
     const Token& at = Cur();
@@ -1935,6 +1958,7 @@ Ex Compiler::ParseTerm() {
 }
 
 Ex Compiler::ParseFactor() {
+  const NestGuard nest(*this);
   const Token& at = Cur();
   Ex e;
   switch (at.kind) {
