@@ -655,6 +655,25 @@ end.)",
      "x--5x-213;x--10x-115;err0Division by zero;x110x112;x25x210;\n"},
 };
 
+// Conditional directives nested 100,000 deep keep exactly the branches whose
+// every enclosing condition holds (and take linear time to do it).
+TEST(Preprocessor, DeepNestingKeepsTheRightBranches) {
+  const int depth = 100000;
+  std::string text = "program P;\n{$DEFINE A}\nbegin\n";
+  for (int i = 0; i < depth; ++i) text += i % 2 ? "{$IFNDEF B}\n" : "{$IFDEF A}\n";
+  text += "  Writeln('kept');\n{$IFDEF B}\n  Writeln('skipped');\n";
+  for (int i = 0; i < depth; ++i) text += "{$IFDEF A}\n";
+  text += "  Writeln('inner skipped');\n{$ELSE}\n  Writeln('else of skipped');\n";
+  for (int i = 0; i < depth; ++i) text += "{$ENDIF}\n";
+  text += "{$ELSE}\n  Writeln('else');\n{$ENDIF}\n";
+  for (int i = 0; i < depth; ++i) text += "{$ENDIF}\n";
+  text += "  Writeln('after');\nend.\n";
+  const auto run = testing::RunScript(text);
+  ASSERT_TRUE(run.compiled) << run.messages;
+  ASSERT_TRUE(run.ok) << run.error.message;
+  EXPECT_EQ(run.out, "kept\nelse\nafter\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Language, ProgramTest, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                            return std::string(info.param.name);

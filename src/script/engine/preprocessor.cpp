@@ -25,12 +25,6 @@ void Preprocessor::Define(const std::string& name) {
   defines_.insert(Upper(name));
 }
 
-void Preprocessor::Recount() {
-  skip_depth_ = 0;
-  for (const auto& c : conds_)
-    if (!c.active) ++skip_depth_;
-}
-
 Preprocessor::Action Preprocessor::Directive(const std::string& body, int file, int row, int col,
                                              std::string& name) {
   std::size_t i = 0;
@@ -43,7 +37,6 @@ Preprocessor::Action Preprocessor::Directive(const std::string& body, int file, 
     const bool parent = Active();
     conds_.push_back(
         {parent && (word == "IFDEF" ? defined : !defined), parent, false, file, row, col});
-    Recount();
     return Action::kNone;
   }
   if (word == "ELSE") {
@@ -52,13 +45,11 @@ Preprocessor::Action Preprocessor::Directive(const std::string& body, int file, 
     auto& c = conds_.back();
     c.seen_else = true;
     c.active = c.parent_active && !c.active;
-    Recount();
     return Action::kNone;
   }
   if (word == "ENDIF") {
     if (conds_.empty()) throw CompileError{"Misplaced {$ENDIF}", file, row, col};
     conds_.pop_back();
-    Recount();
     return Action::kNone;
   }
   if (!Active()) return Action::kNone;

@@ -30,8 +30,9 @@ class Preprocessor {
   explicit Preprocessor(NeedFileFn need_file) : need_file_(std::move(need_file)) {}
 
   void Define(const std::string& name);
-  // Whether tokens are kept at this point (all enclosing conditions hold).
-  bool Active() const { return skip_depth_ == 0; }
+  // Whether tokens are kept at this point (all enclosing conditions hold). A
+  // branch is active only inside an active parent, so the innermost one says it.
+  bool Active() const { return conds_.empty() || conds_.back().active; }
   enum class Action { kNone, kInclude };
   // Handles the directive text after "{$" up to "}". For an include, `name`
   // receives the file name. Throws CompileError on a misplaced directive.
@@ -53,9 +54,7 @@ class Preprocessor {
     int file, row, col;  // where it was opened, for an unclosed one
   };
   std::vector<Cond> conds_;
-  int skip_depth_ = 0;
   std::vector<std::string> files_;
-  void Recount();
 };
 
 }  // namespace qm::script
