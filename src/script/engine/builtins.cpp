@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -184,6 +185,69 @@ std::string FormatDate(std::string_view fmt, double dt) {
   return out;
 }
 
+// Fixed-point text of v with `prec` decimals, rounding halves away from zero as
+// Pascal's Format does. The value is first read as 15 significant decimal
+// digits, the precision of a Double, so 0.125 and 1.005 are the halves they
+// were written as rather than their nearest binary neighbours.
+std::string FixedHalfAway(double v, int prec) {
+  char buf[512];
+  if (!std::isfinite(v) || std::fabs(v) >= 1e300) {
+    std::snprintf(buf, sizeof buf, "%.*f", prec, v);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  // buf: d.dddddddddddddde[+-]xx; the value is 0.ddd... times 10^(exp + 1).
+  std::string digits;
+  digits += buf[0];
+  digits.append(buf + 2, 14);
+  int exp = std::atoi(std::strchr(buf, 'e') + 1);
+  // Digits before the rounding point; those after it decide the rounding.
+  const int keep = exp + 1 + prec;
+  std::string kept;
+  if (keep >= 0) {
+    kept = digits.substr(0, static_cast<std::size_t>(std::min<int>(keep, 15)));
+    const bool up = keep < 15 && digits[static_cast<std::size_t>(keep)] >= '5';
+    if (up) {
+      int i = static_cast<int>(kept.size()) - 1;
+      for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i)
+        kept[static_cast<std::size_t>(i)] = '0';
+      if (i >= 0) {
+        ++kept[static_cast<std::size_t>(i)];
+      } else {
+        kept.insert(kept.begin(), '1');
+        ++exp;
+      }
+    }
+    if (static_cast<int>(kept.size()) < exp + 1 + prec)
+      kept.append(static_cast<std::size_t>(exp + 1 + prec) - kept.size(), '0');
+  }
+  // kept holds the digits of round(|v| * 10^prec) (none for zero); lay them out.
+  std::string all = kept.empty() ? "0" : kept;
+  if (static_cast<int>(all.size()) < prec + 1)
+    all.insert(0, static_cast<std::size_t>(prec + 1) - all.size(), '0');
+  std::string out = all.substr(0, all.size() - static_cast<std::size_t>(prec));
+  if (prec > 0) out += "." + all.substr(all.size() - static_cast<std::size_t>(prec));
+  const bool zero = all.find_first_not_of('0') == std::string::npos;
+  if (v < 0 && !zero) out.insert(0, "-");
+  return out;
+}
+
+// Digits of an integer for %d and %x: at least `prec` of them, the sign in front.
+std::string IntegerDigits(std::int64_t v, bool hex, int prec) {
+  char buf[64];
+  if (hex)
+    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
+  else
+    std::snprintf(
+        buf, sizeof buf, "%llu",
+        v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+  std::string digits = buf;
+  if (prec > 0 && static_cast<int>(digits.size()) < prec)
+    digits.insert(0, static_cast<std::size_t>(prec) - digits.size(), '0');
+  if (!hex && v < 0) digits.insert(0, "-");
+  return digits;
+}
+
 }  // namespace
 
 std::string FormatFloat(double v) {
@@ -245,28 +309,32 @@ std::string FormatText(std::string_view fmt, const Value* args, std::size_t coun
         throw ScriptError("Format '" + std::string(fmt) +
                           "' invalid or incompatible with argument");
     };
+    const bool left = conversion.size() > 1 && conversion[1] == '-';
+    auto pad = [&](std::string s) {
+      if (static_cast<int>(s.size()) >= width) return s;
+      const std::string fill(static_cast<std::size_t>(width) - s.size(), ' ');
+      return left ? s + fill : fill + s;
+    };
     switch (conv) {
       case 'd':
       case 'u':
-        need(code == 0);
-        std::snprintf(buf, sizeof buf, (conversion + "lld").c_str(), static_cast<long long>(v.i));
-        piece = buf;
-        break;
       case 'x':
         need(code == 0);
-        std::snprintf(buf, sizeof buf, (conversion + "llX").c_str(),
-                      static_cast<unsigned long long>(v.i));
-        piece = buf;
+        piece = pad(IntegerDigits(v.i, conv == 'x', prec));
         break;
       case 'f':
-      case 'e':
-      case 'g':
       case 'n': {
         need(code == 1 || code == 0);
         const double d = code == 0 ? static_cast<double>(v.i) : v.d;
+        piece = pad(FixedHalfAway(d, prec < 0 ? 2 : prec));
+        break;
+      }
+      case 'e':
+      case 'g': {
+        need(code == 1 || code == 0);
+        const double d = code == 0 ? static_cast<double>(v.i) : v.d;
         const int p = prec < 0 ? (conv == 'g' ? 15 : 2) : prec;
-        std::snprintf(buf, sizeof buf,
-                      (conversion + "." + std::to_string(p) + (conv == 'n' ? 'f' : conv)).c_str(), d);
+        std::snprintf(buf, sizeof buf, (conversion + "." + std::to_string(p) + conv).c_str(), d);
         piece = buf;
         break;
       }
@@ -282,12 +350,7 @@ std::string FormatText(std::string_view fmt, const Value* args, std::size_t coun
           need(false);
         if (prec >= 0 && static_cast<std::size_t>(prec) < s.size())
           s.resize(static_cast<std::size_t>(prec));
-        const bool left = conversion.size() > 1 && conversion[1] == '-';
-        if (static_cast<int>(s.size()) < width) {
-          const std::string pad(static_cast<std::size_t>(width) - s.size(), ' ');
-          s = left ? s + pad : pad + s;
-        }
-        piece = s;
+        piece = pad(std::move(s));
         break;
       }
       default:

@@ -78,6 +78,14 @@ const ClassInfo kTStringList{
          static_cast<int>(MethodId::kSlSortedSet),
          false,
          false},
+        {"CaseSensitive",
+         true,
+         "Boolean",
+         {},
+         MethodId::kSlCaseSensitiveGet,
+         static_cast<int>(MethodId::kSlCaseSensitiveSet),
+         false,
+         false},
         {"LoadFromFile", false, "", {"String"}, MethodId::kSlLoadFromFile, -1, false, false},
         {"SaveToFile", false, "", {"String"}, MethodId::kSlSaveToFile, -1, false, false},
     }};
@@ -141,6 +149,25 @@ void CheckRoom(const StringListObj* l) {
   if (l->items.size() >= kMaxListItems) throw ScriptError("Out of memory: string list too long");
 }
 
+// The list's order: by character codes, or by the lower-case letters when the
+// list ignores case (so "[" and "_" sort before letters either way).
+int CompareItems(const StringListObj* l, std::string_view a, std::string_view b) {
+  if (l->case_sensitive) return a.compare(b);
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int x = std::tolower(static_cast<unsigned char>(a[i]));
+    const int y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+void SortItems(StringListObj* l) {
+  std::stable_sort(
+      l->items.begin(), l->items.end(),
+      [l](const std::string& a, const std::string& b) { return CompareItems(l, a, b) < 0; });
+}
+
 std::string JoinText(const StringListObj* l) {
   std::string out;
   for (const auto& s : l->items) {
@@ -163,7 +190,7 @@ void SplitText(StringListObj* l, std::string_view text) {
     if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
     i = j + 1;
   }
-  if (l->sorted) std::sort(l->items.begin(), l->items.end());
+  if (l->sorted) SortItems(l);
 }
 
 }  // namespace
@@ -267,7 +294,9 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
       std::string s = Arg(frame, 2);
       std::int64_t at;
       if (l->sorted) {
-        auto it = std::lower_bound(l->items.begin(), l->items.end(), s);
+        auto it = std::lower_bound(
+            l->items.begin(), l->items.end(), s,
+            [l](const std::string& a, const std::string& b) { return CompareItems(l, a, b) < 0; });
         at = it - l->items.begin();
         l->items.insert(it, std::move(s));
       } else {
@@ -321,25 +350,32 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
       const std::string s = Arg(frame, 2);
       std::int64_t found = -1;
       for (std::size_t i = 0; i < l->items.size(); ++i)
-        if (l->items[i] == s) {
+        if (CompareItems(l, l->items[i], s) == 0) {
           found = static_cast<std::int64_t>(i);
           break;
         }
       SetScalar(result, found);
       return;
     }
-    case MethodId::kSlSort: {
-      StringListObj* l = List(frame);
-      std::sort(l->items.begin(), l->items.end());
+    case MethodId::kSlSort:
+      SortItems(List(frame));
       return;
-    }
     case MethodId::kSlSortedGet:
       SetScalar(result, List(frame)->sorted ? 1 : 0);
       return;
     case MethodId::kSlSortedSet: {
       StringListObj* l = List(frame);
       l->sorted = frame[2].i != 0;
-      if (l->sorted) std::sort(l->items.begin(), l->items.end());
+      if (l->sorted) SortItems(l);
+      return;
+    }
+    case MethodId::kSlCaseSensitiveGet:
+      SetScalar(result, List(frame)->case_sensitive ? 1 : 0);
+      return;
+    case MethodId::kSlCaseSensitiveSet: {
+      StringListObj* l = List(frame);
+      l->case_sensitive = frame[2].i != 0;
+      if (l->sorted) SortItems(l);
       return;
     }
     case MethodId::kSlLoadFromFile: {

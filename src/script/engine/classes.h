@@ -50,6 +50,8 @@ enum class MethodId : int {
   kSlSort,
   kSlSortedGet,
   kSlSortedSet,
+  kSlCaseSensitiveGet,
+  kSlCaseSensitiveSet,
   kSlLoadFromFile,
   kSlSaveToFile,
   kCaptionGet,
@@ -105,6 +107,9 @@ struct StringListObj : InstObj {
   StringListObj();
   std::vector<std::string> items;
   bool sorted = false;
+  // Sorting, IndexOf and the place Add picks in a sorted list compare
+  // without regard to case unless this is set.
+  bool case_sensitive = false;
 };
 
 struct FormObj : InstObj {

@@ -253,6 +253,7 @@ struct RoutineCtx {
   int floor;
   std::vector<LoopCtx> loops;
   std::vector<TryCtx> tries;
+  RoutineCtx* outer = nullptr;  // the enclosing routine's context
 };
 
 struct WithCtx {
@@ -318,12 +319,18 @@ class Compiler {
   std::vector<std::unique_ptr<FuncDecl>> decls_;
   RoutineCtx* rc_ = nullptr;
   std::vector<WithCtx> withs_;
+  // A start value of a typed constant or initialized variable: the element or
+  // field path down to one simple value (empty for a simple variable).
+  struct ConstLeaf {
+    std::vector<int> path;
+    const Type* type;
+    ConstVal cv;
+  };
   struct GlobalInit {
     int slot;
     int layout;  // >= 0: make an aggregate
     const Type* type;
-    ConstVal cv;
-    std::vector<ConstVal> elems;  // typed array constants
+    std::vector<ConstLeaf> leaves;
   };
   std::vector<GlobalInit> global_inits_;
   std::deque<Function> funcs_;
@@ -420,7 +427,7 @@ class Compiler {
   const Type* NamedType(const std::string& lower, const Token& at);
   int LayoutOf(const Type* t);
   ConstVal ParseConstExpr(const Type*& type);
-  void ParseTypedConstValue(const Type* type, GlobalInit& init);
+  void ParseTypedConstValue(const Type* type, GlobalInit& init, std::vector<int>& path);
 
   // ---- statements
   void ParseBlock(bool main);
@@ -582,7 +589,7 @@ int Compiler::LayoutOf(const Type* t) {
 int Compiler::NewGlobal(const Type* type) {
   const int slot = p_.nglobals++;
   if (p_.nglobals > 1000000) Fail("Too many global variables");
-  if (type->IsAggregate()) global_inits_.push_back({slot, LayoutOf(type), type, {}, {}});
+  if (type->IsAggregate()) global_inits_.push_back({slot, LayoutOf(type), type, {}});
   return slot;
 }
 
@@ -837,30 +844,53 @@ void Compiler::ParseDeclarations(bool program_level) {
   }
 }
 
-void Compiler::ParseTypedConstValue(const Type* type, GlobalInit& init) {
+// typed_const -> '(' typed_const {',' typed_const} ')'          (static arrays)
+//              | '(' field ':' typed_const {';' field ':' typed_const} ')'  (records)
+//              | const_expr
+void Compiler::ParseTypedConstValue(const Type* type, GlobalInit& init, std::vector<int>& path) {
+  const NestGuard nest(*this);
   if (type->kind == TypeKind::kStaticArray) {
-    if (type->elem->IsAggregate()) Fail("Only arrays of simple values can be typed constants");
     Expect(Tok::kLParen);
     for (std::int64_t i = 0; i < type->Count(); ++i) {
       if (i) Expect(Tok::kComma);
-      const Token& at = Cur();
-      const int mark = rc_->next_reg;
-      Ex e = Coerce(ParseExpr(), type->elem, at);
-      rc_->next_reg = mark;
-      if (!e.is_const) Fail("Constant expression expected", at);
-      init.elems.push_back(e.cv);
+      path.push_back(static_cast<int>(i));
+      ParseTypedConstValue(type->elem, init, path);
+      path.pop_back();
     }
     Expect(Tok::kRParen);
     return;
   }
-  if (type->IsAggregate() || type->kind == TypeKind::kDynArray || type->kind == TypeKind::kClass)
+  if (type->kind == TypeKind::kRecord) {
+    // Fields by name, each at most once; those left out start as zero.
+    Expect(Tok::kLParen);
+    std::vector<bool> seen(type->fields.size());
+    while (!Is(Tok::kRParen)) {
+      const Token& ft = Cur();
+      const std::string fname = ExpectIdent();
+      std::size_t i = 0;
+      while (i < type->fields.size() && type->fields[i].name != fname) ++i;
+      if (i == type->fields.size()) Fail("Unknown field '" + ft.text + "'", ft);
+      if (seen[i]) Fail("Duplicate identifier '" + ft.text + "'", ft);
+      seen[i] = true;
+      Expect(Tok::kColon);
+      path.push_back(static_cast<int>(i));
+      ParseTypedConstValue(type->fields[i].type, init, path);
+      path.pop_back();
+      if (!Accept(Tok::kSemi)) break;
+    }
+    Expect(Tok::kRParen);
+    return;
+  }
+  if (type->kind == TypeKind::kDynArray || type->kind == TypeKind::kClass)
     Fail("This type cannot be a typed constant");
   const Token& at = Cur();
   const int mark = rc_->next_reg;
   Ex e = Coerce(ParseExpr(), type, at);
   rc_->next_reg = mark;
   if (!e.is_const) Fail("Constant expression expected", at);
-  init.cv = e.cv;
+  if (type->kind == TypeKind::kReal && type->real_size == 4)
+    e.cv.d = static_cast<double>(static_cast<float>(e.cv.d));
+  init.leaves.push_back({path, type, e.cv});
 }
 
 void Compiler::ParseConstSection() {
@@ -870,8 +900,9 @@ void Compiler::ParseConstSection() {
     if (Accept(Tok::kColon)) {  // typed constant: a static variable with a start value
       const Type* type = ParseType();
       Expect(Tok::kEq);
-      GlobalInit init{-1, -1, type, {}, {}};
-      ParseTypedConstValue(type, init);
+      GlobalInit init{-1, -1, type, {}};
+      std::vector<int> path;
+      ParseTypedConstValue(type, init, path);
       const int slot = p_.nglobals++;
       init.slot = slot;
       if (type->IsAggregate()) init.layout = LayoutOf(type);
@@ -922,8 +953,9 @@ void Compiler::ParseVarSection(bool program_level) {
     std::optional<GlobalInit> init;
     if (Accept(Tok::kEq)) {  // var X: Integer = 5;
       if (names.size() != 1) Fail("Only one variable can be initialized");
-      init = GlobalInit{-1, -1, type, {}, {}};
-      ParseTypedConstValue(type, *init);
+      init = GlobalInit{-1, -1, type, {}};
+      std::vector<int> path;
+      ParseTypedConstValue(type, *init, path);
     }
     for (auto& [name, nt] : names) {
       Symbol sym;
@@ -1045,7 +1077,7 @@ void Compiler::ParseRoutine(bool is_function) {
   d->defined = true;
   Function& fn = funcs_[static_cast<std::size_t>(d->index)];
   fn.nparams = static_cast<int>(d->ptypes.size());
-  RoutineCtx ctx{&fn, d, d->level, 1, 1, 0, {}, {}};
+  RoutineCtx ctx{&fn, d, d->level, 1, 1, 0, {}, {}, rc_};
   RoutineCtx* outer = rc_;
   rc_ = &ctx;
   const std::vector<WithCtx> outer_withs = std::move(withs_);
@@ -1093,27 +1125,25 @@ void Compiler::ParseBlock(bool main) {
     rc_->next_reg = rc_->max_reg = rc_->floor = p_.nglobals;
     for (const auto& gi : global_inits_) {
       if (gi.layout >= 0) Emit(Op::kNewAgg, gi.slot, gi.layout);
-      if (!gi.elems.empty()) {
-        const int idx = Temp(), val = Temp();
-        for (std::size_t i = 0; i < gi.elems.size(); ++i) {
-          Ex e;
-          e.is_const = true;
-          e.type = gi.type->elem;
-          e.cv = gi.elems[i];
-          Emit(Op::kLoadK, idx, static_cast<int>(i), 0);
-          Ex v = e;
-          int r = ToReg(v);
-          Emit(gi.type->elem->IsManaged() ? Op::kSetEO : Op::kSetE, gi.slot, idx, r);
-          rc_->next_reg = val + 1;
+      for (const ConstLeaf& leaf : gi.leaves) {
+        // Down the path to the record or array that holds the value (nested
+        // aggregates are shared by the registers that reach them), then in.
+        int holder = gi.slot;
+        for (std::size_t k = 0; k + 1 < leaf.path.size(); ++k) {
+          const int t = Temp();
+          Emit(Op::kGetFO, t, holder, leaf.path[k]);
+          holder = t;
         }
-        rc_->next_reg = rc_->floor;
-      } else if (gi.layout < 0) {
         Ex e;
         e.is_const = true;
-        e.type = gi.type;
-        e.cv = gi.cv;
+        e.type = leaf.type;
+        e.cv = leaf.cv;
         const int r = ToReg(e);
-        Emit(gi.type->IsManaged() ? Op::kMovO : Op::kMov, gi.slot, r);
+        const bool m = leaf.type->IsManaged();
+        if (leaf.path.empty())
+          Emit(m ? Op::kMovO : Op::kMov, gi.slot, r);
+        else
+          Emit(m ? Op::kSetFO : Op::kSetF, holder, leaf.path.back(), r);
         rc_->next_reg = rc_->floor;
       }
     }
@@ -2381,13 +2411,17 @@ Ex Compiler::Binary(Tok op, Ex l, Ex r, const Token& at) {
   }
   const int a = ToReg(l), b = ToReg(r);
   const int t = l.temp ? a : (r.temp ? b : Temp());
-  Emit(o, t, a, b);
-  if (!wide && o == Op::kShl) Emit(Op::kTrunc, t, t, 32);
   if (!wide && o == Op::kShr) {
-    // A 32-bit shift right works on the unsigned 32-bit pattern.
+    // A 32-bit shift right works on the unsigned 32-bit pattern of the left
+    // side, read before the result register (which may be either side's) is
+    // written; the result is an Integer again.
     const int m = Temp();
     Emit(Op::kTrunc, m, a, -32);
     Emit(Op::kShr, t, m, b);
+    Emit(Op::kTrunc, t, t, 32);
+  } else {
+    Emit(o, t, a, b);
+    if (!wide && o == Op::kShl) Emit(Op::kTrunc, t, t, 32);
   }
   e.type = result;
   e.reg = t;
@@ -3003,13 +3037,31 @@ Compiler::Designator Compiler::ParseDesignator(bool want_statement) {
       break;
     case Symbol::kFunc: {
       FuncDecl& fd = *decls_[static_cast<std::size_t>(s->func)];
-      // Inside a function its own name is its result; a procedure has none.
-      if (rc_->decl == &fd && fd.result && Is(Tok::kAssign)) {
-        d.is_place = true;
-        d.place.kind = Place::kReg;
-        d.place.a = 0;
-        d.place.type = fd.result;
-        return d;
+      // Inside a function, and in the routines nested in it, the function's
+      // name on the left of an assignment is its result, as is the name
+      // before a field or element of a record or array result, and the bare
+      // name of a function that takes arguments (which cannot be a call). A
+      // procedure has no result.
+      const bool selects = (Is(Tok::kDot) && fd.result && fd.result->kind == TypeKind::kRecord) ||
+                           (Is(Tok::kLBrack) && fd.result && fd.result->IsAggregate());
+      const bool bare = !fd.ptypes.empty() && !Is(Tok::kLParen);
+      if (fd.result && (Is(Tok::kAssign) || bare || (want_statement && selects))) {
+        const RoutineCtx* owner = rc_;
+        while (owner && owner->decl != &fd) owner = owner->outer;
+        if (owner) {
+          d.is_place = true;
+          d.place.type = fd.result;
+          if (owner == rc_) {
+            d.place.kind = Place::kReg;
+            d.place.a = 0;
+          } else {
+            d.place.kind = Place::kUp;
+            d.place.a = 0;
+            d.place.b = rc_->level - owner->level;
+          }
+          Selectors(d);
+          return d;
+        }
       }
       d.value = CallRoutine(fd, at);
       break;
@@ -3786,12 +3838,20 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
     case Intr::kAbs: {
       auto a = ParseArgList(at, 1, 1, name);
       if (IsIntType(a[0].type)) {
+        const bool wide = Wide(a[0].type);
         if (a[0].is_const) {
           e = a[0];
-          e.cv.i = e.cv.i < 0 ? -e.cv.i : e.cv.i;
+          const auto magnitude = e.cv.i < 0 ? 0 - static_cast<std::uint64_t>(e.cv.i)
+                                            : static_cast<std::uint64_t>(e.cv.i);
+          // A constant keeps its value, in an Int64 when it needs one.
+          e.cv.i = static_cast<std::int64_t>(magnitude);
+          if (!wide && e.cv.i > INT32_MAX) e.type = t_int64_;
           return e;
         }
-        return CallBuiltinOp(Builtin::kAbsI, Wide(a[0].type) ? t_int64_ : t_int_, a);
+        // Abs of the lowest Integer wraps to itself like every 32-bit result.
+        e = CallBuiltinOp(Builtin::kAbsI, wide ? t_int64_ : t_int_, a);
+        if (!wide) Emit(Op::kTrunc, e.reg, e.reg, 32);
+        return e;
       }
       a[0] = Coerce(a[0], t_real_, at);
       return CallBuiltinOp(Builtin::kAbsF, t_real_, a);
