@@ -2,7 +2,9 @@
 // variables by name and type name, include files, hooks and stopping.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "script/script_harness.h"
 
@@ -242,6 +244,73 @@ TEST(Hooks, LineHookRunsForEveryStatementAndCanStopAnEndlessLoop) {
   EXPECT_EQ(out, "start\n");
   EXPECT_TRUE(after);
   EXPECT_FALSE(engine.Running());
+}
+
+// A stop leaves through the finally blocks of the statements it interrupts,
+// innermost first, so a script can let go of what it holds; except blocks do
+// not see it, and nothing after them runs. A second stop while a finally block
+// runs ends the run there.
+TEST(Hooks, StopRunsFinallyBlocksOnItsWayOut) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int second_stop_after;  // statements after the first stop; 0: none
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"nested in a routine",
+       "procedure Work;\nbegin\n  try\n    try\n      while True do i := i + 1;\n    except\n"
+       "      Writeln('except');\n    end;\n    Writeln('not reached');\n  finally\n"
+       "    Writeln('inner finally');\n  end;\nend;\nbegin\n  try\n    Work;\n  finally\n"
+       "    Writeln('outer finally');\n  end;\n  Writeln('after');\nend.",
+       0, "inner finally\nouter finally\n"},
+      {"error in a finally block",
+       "begin\n  try\n    try\n      while True do i := i + 1;\n    finally\n      i := 0;\n"
+       "      i := 10 div i;\n    end;\n  finally\n    Writeln('outer finally');\n  end;\nend.",
+       0, "outer finally\n"},
+      {"endless finally block",
+       "begin\n  try\n    try\n      while True do i := i + 1;\n    finally\n      "
+       "Writeln('stuck');\n"
+       "      while True do i := i + 1;\n    end;\n  finally\n    Writeln('never');\n  end;\nend.",
+       500, "stuck\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    std::string out;
+    testing::AddWriteln(engine, out);
+    int lines = 0;
+    engine.on_line = [&] {
+      ++lines;
+      if (lines == 1000 || (c.second_stop_after && lines == 1000 + c.second_stop_after))
+        engine.Stop();
+      ASSERT_LT(lines, 100000);
+    };
+    engine.SetText(std::string("program P;\nvar i: Integer;\n") + c.body);
+    ASSERT_TRUE(engine.Compile()) << engine.Messages()[0].Formatted();
+    EXPECT_TRUE(engine.Execute()) << engine.LastError().message;
+    EXPECT_EQ(out, c.expected);
+    EXPECT_FALSE(engine.Running());
+  }
+}
+
+// A stop from another thread (a signal watcher, say) ends a Sleep of any length
+// at once, and the run ends as a stopped run does.
+TEST(Hooks, RequestStopFromAnotherThreadWakesSleep) {
+  Engine engine;
+  std::string out;
+  testing::AddWriteln(engine, out);
+  engine.SetText(
+      "program P;\nbegin\n  try\n    Sleep(2147483647);\n    Writeln('woke');\n  finally\n"
+      "    Writeln('finally');\n  end;\nend.");
+  ASSERT_TRUE(engine.Compile());
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    engine.RequestStop();
+  });
+  EXPECT_TRUE(engine.Execute());
+  stopper.join();
+  EXPECT_EQ(out, "finally\n");
 }
 
 TEST(Hooks, EmptyLoopBodiesStillReachTheHook) {

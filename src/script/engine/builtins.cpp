@@ -646,10 +646,11 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
       SetStr(r, FormatDate("hh:nn:ss", f[1].d));
       return;
     case Builtin::kSleep: {
-      // Sleeps in short slices so that a stop request is not held up.
+      // Sleeps in short slices so that a stop request, which may come from
+      // another thread or a signal handler, is not held up.
       auto left = std::chrono::milliseconds(std::max<std::int64_t>(f[1].i, 0));
       while (left.count() > 0) {
-        if (ctx.stop && ctx.stop->load(std::memory_order_relaxed)) return;
+        if (ctx.stop && ctx.stop->load(std::memory_order_relaxed)) throw StopRequest{};
         const auto step = std::min(left, std::chrono::milliseconds(10));
         std::this_thread::sleep_for(step);
         left -= step;

@@ -17,6 +17,10 @@ class ScriptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown by a built-in that ends early for a stop request (Sleep): the run
+// stops there instead of going on to the next statement.
+struct StopRequest {};
+
 // Largest string, and most elements of one array, a script may make.
 inline constexpr std::size_t kMaxStringSize = 256u << 20;
 inline constexpr std::int64_t kMaxArrayLength = 16 << 20;

@@ -134,7 +134,7 @@ enum class Op : std::uint16_t {
   kRet,
   kTry,  // handler at pc a; b: register that receives the exception; c: 1 = finally
   kPopTry,
-  kEndFin,   // a: state register (0 go on, 1 re-raise b, 2 jump to pc in a's partner b)
+  kEndFin,   // a: state register (0 go on, 1 re-raise b, 2 jump to pc in b, 3 go on stopping)
   kRaise,    // raise exception object in a
   kReraise,  // raise exception object in a again, keeping its position
   kRtError,  // raise a run-time error with message constant a

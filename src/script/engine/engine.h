@@ -131,6 +131,10 @@ class Engine {
   RunState State() const { return control_.state; }
   bool Running() const { return control_.state != RunState::kIdle; }
   void Stop();
+  // Stop for another thread or a signal handler: only raises the stop flag
+  // (lock-free), which the run sees at its next look at the controls, within
+  // a few thousand statements, and a Sleep within milliseconds.
+  void RequestStop() { control_.stop.store(true, std::memory_order_relaxed); }
   void Pause();
   void Resume();
   void StepInto();

@@ -185,6 +185,21 @@ bool Machine::Dispatch(ExceptionObj* exc) {
   return true;
 }
 
+bool Machine::EnterFinallyForStop() {
+  while (!handlers_.empty()) {
+    const Handler h = handlers_.back();
+    handlers_.pop_back();
+    if (!h.state) continue;  // an except block: a stop is not an exception
+    while (frames_.size() > h.frame + 1) PopFrame();
+    Frame& f = frames_.back();
+    f.pc = h.pc;
+    // State 3 at the end of the finally block goes on stopping.
+    SetScalar(f.base[h.state - 1], 3);
+    return true;
+  }
+  return false;
+}
+
 void Machine::SlowLine(int line) {
   RunControl& rc = engine_.control_;
   const LineInfo& li = program_.lines[static_cast<std::size_t>(line)];
@@ -205,6 +220,7 @@ void Machine::SlowLine(int line) {
     pause = true;
     hit = true;
   }
+  if (stopping_) pause = hit = false;  // finally blocks of a stopped run run freely
   if (pause) {
     rc.pause_requested = false;
     rc.step = RunControl::Step::kNone;
@@ -293,6 +309,22 @@ bool Machine::Run() {
       Loop();
       return true;
     } catch (const StopRun&) {
+      // A stop request: on through the finally blocks, so a script can let go
+      // of what it holds; a second request while they run ends it at once.
+      if (!stopping_) {
+        stopping_ = true;
+        RunControl& rc = engine_.control_;
+        rc.stop.store(false);
+        rc.state = RunState::kRunning;
+        rc.step = RunControl::Step::kNone;
+        rc.pause_requested = false;
+        if (EnterFinallyForStop()) continue;
+      }
+      while (!frames_.empty()) PopFrame();
+      handlers_.clear();
+      return true;
+    } catch (const ResumeStop&) {
+      if (EnterFinallyForStop()) continue;
       while (!frames_.empty()) PopFrame();
       handlers_.clear();
       return true;
@@ -304,6 +336,14 @@ bool Machine::Run() {
       exc = new ExceptionObj("Out of memory");
     } catch (const std::length_error&) {
       exc = new ExceptionObj("Out of memory");
+    }
+    if (stopping_) {
+      // An error in a finally block run for a stop does not end the stop.
+      DecRef(exc);
+      if (EnterFinallyForStop()) continue;
+      while (!frames_.empty()) PopFrame();
+      handlers_.clear();
+      return true;
     }
     if (exc->func < 0 && !frames_.empty()) {
       const Frame& f = frames_.back();
@@ -1035,13 +1075,18 @@ op_kEndFin : {
     Value& ex = R[in_->b];
     auto* e = static_cast<ExceptionObj*>(ex.o);
     IncRef(e);
-    R[in_->a].i = 0;  // the state register only ever holds 0, 1 or 2
+    R[in_->a].i = 0;  // the state register only ever holds 0 to 3
     QM_SYNC();
     throw Raise{e};
   }
   if (state == 2) {
     R[in_->a].i = 0;
     ip = code + R[in_->b].i;
+  }
+  if (state == 3) {
+    R[in_->a].i = 0;
+    QM_SYNC();
+    throw ResumeStop{};
   }
   QM_NEXT();
 }
