@@ -6,7 +6,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include <unistd.h>
+
 #include "script/script_harness.h"
+#include "testing/temp_dir.h"
 
 namespace qm::script {
 namespace {
@@ -195,6 +198,38 @@ TEST(Includes, SelfIncludeEndsInAnErrorNotARecursion) {
 
 // A run starts from fresh globals and locals whatever the run before it left
 // behind, also when that run ended in an error deep in a recursion.
+// SaveToFile replaces the file as a whole (a hard link to the old file keeps
+// the old text, which an in-place rewrite would have overwritten); a file that
+// cannot be created is a script exception the script can handle.
+TEST(StringListFiles, SaveReplacesTheWholeFileAndLoadReadsItBack) {
+  qm::testing::TempDir dir;
+  const std::string target = dir.File("list.txt");
+  const std::string link = dir.File("old.txt");
+  qm::testing::WriteBytes(target, {'o', 'l', 'd', '\n'});
+  ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+  const auto run = testing::RunScript(
+      "program P;\nvar sl, back: TStringList;\nbegin\n  sl := TStringList.Create;\n"
+      "  sl.Add('one'); sl.Add('two');\n  sl.SaveToFile('" +
+      target +
+      "');\n"
+      "  back := TStringList.Create;\n  back.LoadFromFile('" +
+      target +
+      "');\n"
+      "  Writeln(IntToStr(back.Count) + back[1]);\n  try\n"
+      "    sl.SaveToFile('" +
+      dir.File("missing/x.txt") +
+      "');\n  except\n"
+      "    on E: Exception do Writeln(Copy(E.Message, 1, 20));\n  end;\nend.");
+  ASSERT_TRUE(run.compiled) << run.messages;
+  ASSERT_TRUE(run.ok) << run.error.message;
+  EXPECT_EQ(run.out, "2two\nCannot create file \"\n");
+  const auto saved = qm::testing::ReadBytes(target);
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), "one\r\ntwo\r\n");
+  const auto old = qm::testing::ReadBytes(link);
+  EXPECT_EQ(std::string(old.begin(), old.end()), "old\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
 TEST(Runs, EveryRunStartsFresh) {
   Engine engine;
   std::string out;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/errors.h"
+#include "common/file_io.h"
 #include "script/engine/builtins.h"
 
 namespace qm::script {
@@ -396,10 +398,17 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
     case MethodId::kSlSaveToFile: {
       StringListObj* l = List(frame);
       const std::string path = Arg(frame, 2);
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
       const std::string text = JoinText(l);
-      if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())))
-        throw ScriptError("Cannot create file \"" + path + "\".");
+      // Like every save: into a temporary file beside the target, renamed over
+      // it only once all of it is on disk, so a full disk or a failure halfway
+      // leaves the old file as it was.
+      try {
+        AtomicFileWriter out(path);
+        out.Write(text.data(), text.size());
+        out.Commit();
+      } catch (const UserError& e) {
+        throw ScriptError(e.what());
+      }
       return;
     }
     case MethodId::kCaptionGet:
