@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "common/errors.h"
 #include "script/script_harness.h"
 #include "testing/temp_dir.h"
 
@@ -184,6 +185,43 @@ TEST(Includes, MissingFileAbandonsTheCompilationWithAnException) {
     EXPECT_NE(std::string(e.what()).find("missing.inc"), std::string::npos);
   }
   EXPECT_FALSE(engine.Compiled());
+}
+
+// A host's include text over the size limit abandons the compilation like a
+// missing file; ReadScriptFile, which hosts read scripts and includes with,
+// refuses such files (and directories) before reading them.
+TEST(Includes, FilesOverTheSizeLimitAreRefused) {
+  Engine engine;
+  engine.on_need_file = [](const std::string&, std::string& text) {
+    text.assign(kMaxScriptFileSize + 1, ' ');
+    return true;
+  };
+  engine.SetText("program P;\n{$I big.inc}\nbegin\nend.");
+  try {
+    engine.Compile();
+    FAIL() << "no exception";
+  } catch (const IncludeError& e) {
+    EXPECT_EQ(std::string(e.what()), "Include file 'big.inc' is larger than 16 MiB");
+  }
+  EXPECT_FALSE(engine.Compiled());
+
+  qm::testing::TempDir dir;
+  const std::string small = dir.File("small.inc"), big = dir.File("big.inc");
+  qm::testing::WriteBytes(small, {'x', ':', '=', '1', ';'});
+  EXPECT_EQ(ReadScriptFile(small), "x:=1;");
+  std::filesystem::resize_file(small, kMaxScriptFileSize);
+  EXPECT_EQ(ReadScriptFile(small).size(), kMaxScriptFileSize);
+  qm::testing::WriteBytes(big, {});
+  std::filesystem::resize_file(big, kMaxScriptFileSize + 1);  // sparse: nothing on disk
+  for (const std::string& refused : {big, dir.Path(), dir.File("none.inc")}) {
+    try {
+      ReadScriptFile(refused);
+      ADD_FAILURE() << refused << " was read";
+    } catch (const UserError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + refused + "\".", 0), 0u)
+          << e.what();
+    }
+  }
 }
 
 TEST(Includes, SelfIncludeEndsInAnErrorNotARecursion) {

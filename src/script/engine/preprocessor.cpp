@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/errors.h"
+#include "common/file_io.h"
+
 namespace qm::script {
 
 namespace {
@@ -69,11 +72,24 @@ Preprocessor::Action Preprocessor::Directive(const std::string& body, int file, 
   return Action::kNone;
 }
 
+std::string ReadScriptFile(const std::string& path) {
+  InputFile in(path);
+  if (in.Size() > kMaxScriptFileSize)
+    throw UserError("Cannot open file \"" + path + "\". The file is larger than " +
+                    std::to_string(kMaxScriptFileSize >> 20) + " MiB.");
+  std::string text(static_cast<std::size_t>(in.Size()), '\0');
+  text.resize(in.Read(text.data(), text.size()));
+  return text;
+}
+
 std::string Preprocessor::Include(const std::string& name) {
   std::string text;
   bool ok = false;
   if (need_file_) ok = need_file_(name, text);
   if (!ok) throw IncludeError("Unable to find file '" + name + "'");
+  if (text.size() > kMaxScriptFileSize)
+    throw IncludeError("Include file '" + name + "' is larger than " +
+                       std::to_string(kMaxScriptFileSize >> 20) + " MiB");
   files_.push_back(name);
   return text;
 }

@@ -22,6 +22,15 @@ class IncludeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Largest script or included file the engine takes: far above any script a
+// person writes, far below what would exhaust memory.
+inline constexpr std::size_t kMaxScriptFileSize = 16u << 20;
+
+// Reads a script or include file for a host: only regular files up to
+// kMaxScriptFileSize (a device or pipe could deliver without end). Throws
+// UserError naming the file and the reason.
+std::string ReadScriptFile(const std::string& path);
+
 // Returns false when the file cannot be had; otherwise fills `text`.
 using NeedFileFn = std::function<bool(const std::string& name, std::string& text)>;
 
