@@ -146,6 +146,11 @@ const RuntimeErrorCase kRuntimeErrors[] = {
      4, 3, "Out of memory"},
     {"HugeArray", "program P;\nvar a: array of Integer;\nbegin\n  SetLength(a, 1000000000);\nend.",
      4, 3, "Out of memory"},
+    // 16M records of 4 KB: refused by the memory budget before they are made.
+    {"HugeArrayOfRecords",
+     "program P;\ntype TR = record a: array[1..512] of Integer; end;\nvar a: array of TR;\n"
+     "begin\n  SetLength(a, 16000000);\nend.",
+     5, 3, "Out of memory"},
     {"GrowingStringList",
      "program P;\nvar sl: TStringList; s: string;\nbegin\n  sl := TStringList.Create;\n"
      "  s := StringOfChar('x', 100000000);\n  sl.Text := s;\n  while True do sl.Text := sl.Text + "
@@ -171,6 +176,51 @@ TEST(RuntimeError, ReportsRoutineNumberAndBytecodePosition) {
   const auto& code = p->functions[2].code;
   ASSERT_LT(static_cast<std::size_t>(run.error.pos), code.size());
   EXPECT_EQ(code[static_cast<std::size_t>(run.error.pos)].op, Op::kDivI);
+}
+
+// Everything a run holds at once counts against one budget, an engine
+// setting: strings, arrays, records, sets and string lists each alone under
+// their own limits still end in "Out of memory" together, which a script can
+// handle; what it lets go of is given back.
+TEST(RuntimeError, LiveBytesOfARunHaveOneBudget) {
+  struct Case {
+    const char* name;
+    const char* grow;  // a statement that makes about 100 KB more each time
+  };
+  const Case kCases[] = {
+      {"strings", "a[n] := StringOfChar('x', 100000)"},
+      {"appended strings", "s := s + StringOfChar('y', 100000)"},
+      {"dynamic arrays", "SetLength(d, Length(d) + 6000)"},
+      {"records", "SetLength(r, Length(r) + 25)"},
+      {"string lists", "sl.Add(StringOfChar('z', 100000))"},
+      {"string list text", "sl.Text := sl.Text + StringOfChar('w', 100000) + #10"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    engine.memory_limit = 4 << 20;
+    const auto run = testing::RunScript(
+        engine,
+        std::string("program P;\ntype TR = record v: array[1..250] of Integer; end;\n"
+                    "var a: array of string; s: string; d: array of Integer; r: array of TR;\n"
+                    "  sl: TStringList; n: Integer;\nbegin\n  SetLength(a, 1000);\n"
+                    "  sl := TStringList.Create;\n  try\n    for n := 0 to 999 do ") +
+            c.grow +
+            ";\n  except\n    on E: Exception do begin\n"
+            "      SetLength(a, 0); s := ''; SetLength(d, 0); SetLength(r, 0); sl.Clear;\n"
+            "      Writeln(E.Message + ' at ' + IntToStr(n));\n    end;\n  end;\n"
+            "  s := StringOfChar('x', 3000000);\n"
+            "  Writeln(IntToStr(Length(s)));\nend.");
+    ASSERT_TRUE(run.compiled) << run.messages;
+    ASSERT_TRUE(run.ok) << run.error.message;
+    const auto at = run.out.find("Out of memory at ");
+    ASSERT_EQ(at, 0u) << run.out;
+    // About 4 MB in 100 KB steps (less where a step holds copies at once).
+    const int n = std::stoi(run.out.substr(17));
+    EXPECT_GT(n, 5) << run.out;
+    EXPECT_LT(n, 45) << run.out;
+    EXPECT_NE(run.out.find("\n3000000\n"), std::string::npos) << run.out;
+  }
 }
 
 TEST(RuntimeError, HandledErrorLetsTheRunComplete) {

@@ -36,9 +36,23 @@ std::string& MutableStr(Value& ref) {
   return static_cast<StrObj*>(v.o)->s;
 }
 
+// After an in-place edit: an empty string is no object, and a changed one
+// counts its new size against the run's memory budget.
 void Normalize(Value& ref) {
   Value& v = Target(ref);
-  if (v.o && static_cast<StrObj*>(v.o)->s.empty()) SetObj(v, nullptr);
+  if (v.o && static_cast<StrObj*>(v.o)->s.empty())
+    SetObj(v, nullptr);
+  else if (v.o)
+    static_cast<StrObj*>(v.o)->Recount();
+}
+
+// Bytes of one new record or static array of the layout, nested ones included.
+std::size_t LayoutBytes(const Program& program, int layout) {
+  const Layout& l = program.layouts[static_cast<std::size_t>(layout)];
+  std::size_t per_repeat = 0;
+  for (const int sub : l.elems)
+    per_repeat += sizeof(Value) + (sub >= 0 ? LayoutBytes(program, sub) : 0);
+  return sizeof(ArrObj) + per_repeat * static_cast<std::size_t>(l.repeat);
 }
 
 bool ParseInt(std::string_view s, std::int64_t& out) {
@@ -371,12 +385,18 @@ bool IsAggregateObj(const Obj* o) {
 Obj* NewAggregate(const Program& program, int layout) {
   const Layout& l = program.layouts[static_cast<std::size_t>(layout)];
   auto* a = new ArrObj();
-  a->aggregate = true;
-  const std::size_t n = l.elems.size() * static_cast<std::size_t>(l.repeat);
-  a->v.assign(n, Value{{0}, 0});
-  for (std::size_t i = 0; i < n; ++i) {
-    const int sub = l.elems[i % l.elems.size()];
-    if (sub >= 0) SetObj(a->v[i], NewAggregate(program, sub));
+  try {
+    a->aggregate = true;
+    const std::size_t n = l.elems.size() * static_cast<std::size_t>(l.repeat);
+    a->v.assign(n, Value{{0}, 0});
+    a->Recount();
+    for (std::size_t i = 0; i < n; ++i) {
+      const int sub = l.elems[i % l.elems.size()];
+      if (sub >= 0) SetObj(a->v[i], NewAggregate(program, sub));
+    }
+  } catch (...) {
+    DecRef(a);
+    throw;
   }
   return a;
 }
@@ -385,14 +405,20 @@ Obj* CloneAggregate(const Obj* src) {
   if (!src) return nullptr;
   const auto* s = static_cast<const ArrObj*>(src);
   auto* a = new ArrObj();
-  a->aggregate = s->aggregate;
-  a->v.assign(s->v.size(), Value{{0}, 0});
-  for (std::size_t i = 0; i < s->v.size(); ++i) {
-    const Value& e = s->v[i];
-    if (e.meta == kOwns && IsAggregateObj(e.o))
-      SetObj(a->v[i], CloneAggregate(e.o));
-    else
-      CopyValue(a->v[i], e);
+  try {
+    a->aggregate = s->aggregate;
+    a->v.assign(s->v.size(), Value{{0}, 0});
+    a->Recount();
+    for (std::size_t i = 0; i < s->v.size(); ++i) {
+      const Value& e = s->v[i];
+      if (e.meta == kOwns && IsAggregateObj(e.o))
+        SetObj(a->v[i], CloneAggregate(e.o));
+      else
+        CopyValue(a->v[i], e);
+    }
+  } catch (...) {
+    DecRef(a);
+    throw;
   }
   return a;
 }
@@ -461,6 +487,7 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
       const std::int64_t n = f[2].i;
       if (n < 0) throw ScriptError("Invalid string length");
       CheckSize(static_cast<std::size_t>(n));
+      CheckRoomFor(static_cast<std::size_t>(n));
       MutableStr(f[1]).resize(static_cast<std::size_t>(n), ' ');
       Normalize(f[1]);
       return;
@@ -486,13 +513,31 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
         a = copy;
       }
       const std::size_t old = a->v.size();
-      if (static_cast<std::size_t>(n) < old) {
-        for (std::size_t i = static_cast<std::size_t>(n); i < old; ++i) Release(a->v[i]);
+      const auto size = static_cast<std::size_t>(n);
+      if (size > old) {
+        // Refused before anything is made when the new elements would not fit.
+        const std::size_t each =
+            sizeof(Value) + (extra >= 0 && ctx.program ? LayoutBytes(*ctx.program, extra) : 0);
+        CheckRoomFor((size - old) * each);
       }
-      a->v.resize(static_cast<std::size_t>(n), Value{{0}, 0});
-      if (extra >= 0 && ctx.program)
-        for (std::size_t i = old; i < a->v.size(); ++i)
-          SetObj(a->v[i], NewAggregate(*ctx.program, extra));
+      for (std::size_t i = size; i < old; ++i) Release(a->v[i]);
+      a->v.resize(size, Value{{0}, 0});
+      try {
+        a->Recount();
+        if (extra >= 0 && ctx.program)
+          for (std::size_t i = old; i < size; ++i)
+            SetObj(a->v[i], NewAggregate(*ctx.program, extra));
+      } catch (...) {
+        // The array keeps its old length rather than holes where records belong.
+        for (std::size_t i = old; i < size; ++i) Release(a->v[i]);
+        a->v.resize(old);
+        a->v.shrink_to_fit();
+        try {
+          a->Recount();
+        } catch (...) {
+        }
+        throw;
+      }
       return;
     }
     case Builtin::kCopy: {
@@ -535,7 +580,9 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
       const std::int64_t len = static_cast<std::int64_t>(StrOf(Target(f[2])).size());
       std::int64_t i = std::clamp<std::int64_t>(f[3].i, 1, len + 1);
       CheckSize(static_cast<std::size_t>(len) + src.size());
+      CheckRoomFor(src.size());
       MutableStr(f[2]).insert(static_cast<std::size_t>(i - 1), src);
+      Normalize(f[2]);
       return;
     }
     case Builtin::kUpperCase:
@@ -567,6 +614,7 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
         return;
       }
       CheckSize(static_cast<std::size_t>(n));
+      CheckRoomFor(static_cast<std::size_t>(n));
       SetStr(r, std::string(static_cast<std::size_t>(n), static_cast<char>(f[1].i)));
       return;
     }

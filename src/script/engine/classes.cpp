@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "common/errors.h"
 #include "common/file_io.h"
@@ -147,8 +145,17 @@ void CheckIndex(const StringListObj* l, std::int64_t i, bool allow_end = false) 
     throw ScriptError("List index out of bounds (" + std::to_string(i) + ")");
 }
 
-void CheckRoom(const StringListObj* l) {
+void CheckRoom(const StringListObj* l, std::size_t text = 0) {
   if (l->items.size() >= kMaxListItems) throw ScriptError("Out of memory: string list too long");
+  CheckRoomFor(text + sizeof(std::string));
+}
+
+// Clears the list and gives its memory back.
+void ClearItems(StringListObj* l) {
+  l->items.clear();
+  l->items.shrink_to_fit();
+  l->text_bytes = 0;
+  l->Recount();
 }
 
 // The list's order: by character codes, or by the lower-case letters when the
@@ -172,9 +179,12 @@ void SortItems(StringListObj* l) {
 
 std::string JoinText(const StringListObj* l) {
   std::string out;
+  std::size_t size = 0;
+  for (const auto& s : l->items) size += s.size() + 2;
+  if (size > kMaxStringSize) throw ScriptError("Out of memory: text too long");
+  CheckRoomFor(size);
+  out.reserve(size);
   for (const auto& s : l->items) {
-    if (out.size() + s.size() + 2 > kMaxStringSize)
-      throw ScriptError("Out of memory: text too long");
     out += s;
     out += "\r\n";
   }
@@ -182,16 +192,20 @@ std::string JoinText(const StringListObj* l) {
 }
 
 void SplitText(StringListObj* l, std::string_view text) {
-  l->items.clear();
+  ClearItems(l);
+  CheckRoomFor(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t j = i;
     while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
-    CheckRoom(l);
+    CheckRoom(l, j - i);
     l->items.emplace_back(text.substr(i, j - i));
+    l->text_bytes += l->items.back().capacity();
+    l->Recount();
     if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
     i = j + 1;
   }
+  l->Recount();
   if (l->sorted) SortItems(l);
 }
 
@@ -239,7 +253,13 @@ const ClassInfo* FindClass(const std::string& lower) {
 }
 
 ExceptionObj::ExceptionObj(std::string msg) : InstObj(&kException), message(std::move(msg)) {}
-StringListObj::StringListObj() : InstObj(&kTStringList) {}
+StringListObj::StringListObj() : InstObj(&kTStringList) {
+  Recount();
+}
+
+void StringListObj::Recount() {
+  Charge(this, sizeof(StringListObj) + items.capacity() * sizeof(std::string) + text_bytes);
+}
 FormObj::FormObj(ScriptForm* f) : InstObj(&kTForm), form(f) {}
 AppObj::AppObj(ScriptApplication* a) : InstObj(&kTApplication), app(a) {}
 
@@ -270,10 +290,7 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
         throw ScriptError("This object belongs to the program and cannot be freed");
       if (o->freed) throw ScriptError("Object freed twice");
       o->freed = true;
-      if (o->cls->id == ClassId::kTStringList) {
-        static_cast<StringListObj*>(o)->items.clear();
-        static_cast<StringListObj*>(o)->items.shrink_to_fit();
-      }
+      if (o->cls->id == ClassId::kTStringList) ClearItems(static_cast<StringListObj*>(o));
       return;
     }
     case MethodId::kClassNameGet:
@@ -292,8 +309,9 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
     }
     case MethodId::kSlAdd: {
       StringListObj* l = List(frame);
-      CheckRoom(l);
       std::string s = Arg(frame, 2);
+      CheckRoom(l, s.size());
+      l->text_bytes += s.capacity();
       std::int64_t at;
       if (l->sorted) {
         auto it = std::lower_bound(
@@ -305,6 +323,7 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
         at = static_cast<std::int64_t>(l->items.size());
         l->items.push_back(std::move(s));
       }
+      l->Recount();
       SetScalar(result, at);
       return;
     }
@@ -312,18 +331,23 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
       StringListObj* l = List(frame);
       if (l->sorted) throw ScriptError("Operation not allowed on a sorted list");
       CheckIndex(l, frame[2].i, true);
-      CheckRoom(l);
-      l->items.insert(l->items.begin() + frame[2].i, Arg(frame, 3));
+      std::string s = Arg(frame, 3);
+      CheckRoom(l, s.size());
+      l->text_bytes += s.capacity();
+      l->items.insert(l->items.begin() + frame[2].i, std::move(s));
+      l->Recount();
       return;
     }
     case MethodId::kSlDelete: {
       StringListObj* l = List(frame);
       CheckIndex(l, frame[2].i);
+      l->text_bytes -= l->items[static_cast<std::size_t>(frame[2].i)].capacity();
       l->items.erase(l->items.begin() + frame[2].i);
+      l->Recount();
       return;
     }
     case MethodId::kSlClear:
-      List(frame)->items.clear();
+      ClearItems(List(frame));
       return;
     case MethodId::kSlCountGet:
       SetScalar(result, static_cast<std::int64_t>(List(frame)->items.size()));
@@ -338,7 +362,13 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
       StringListObj* l = List(frame);
       if (l->sorted) throw ScriptError("Operation not allowed on a sorted list");
       CheckIndex(l, frame[2].i);
-      l->items[static_cast<std::size_t>(frame[2].i)] = Arg(frame, 3);
+      std::string s = Arg(frame, 3);
+      CheckRoomFor(s.size());
+      std::string& item = l->items[static_cast<std::size_t>(frame[2].i)];
+      l->text_bytes -= item.capacity();
+      item = std::move(s);
+      l->text_bytes += item.capacity();
+      l->Recount();
       return;
     }
     case MethodId::kSlTextGet:
@@ -383,15 +413,16 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
     case MethodId::kSlLoadFromFile: {
       StringListObj* l = List(frame);
       const std::string path = Arg(frame, 2);
-      std::ifstream in(path, std::ios::binary);
-      if (!in) throw ScriptError("Cannot open file \"" + path + "\".");
-      in.seekg(0, std::ios::end);
-      const auto size = static_cast<std::int64_t>(in.tellg());
-      if (size < 0 || static_cast<std::uint64_t>(size) > kMaxStringSize)
-        throw ScriptError("File \"" + path + "\" is too large");
-      in.seekg(0);
-      std::string text(static_cast<std::size_t>(size), '\0');
-      in.read(text.data(), size);
+      std::string text;
+      try {
+        InputFile in(path);
+        if (in.Size() > kMaxStringSize) throw ScriptError("File \"" + path + "\" is too large");
+        CheckRoomFor(in.Size());
+        text.resize(in.Size());
+        text.resize(in.Read(text.data(), text.size()));
+      } catch (const UserError& e) {
+        throw ScriptError(e.what());
+      }
       SplitText(l, text);
       return;
     }

@@ -624,8 +624,9 @@ op_kNewAgg:
   QM_NEXT();
 op_kNewArr : {
   auto* a = new ArrObj();
-  a->v.assign(static_cast<std::size_t>(in_->b), Value{{0}, 0});
   SetObj(R[in_->a], a);
+  a->v.assign(static_cast<std::size_t>(in_->b), Value{{0}, 0});
+  a->Recount();
   QM_NEXT();
 }
 op_kLen:
@@ -853,6 +854,7 @@ op_kCat : {
     QM_SYNC();
     Throw("Out of memory: string too long");
   }
+  CheckRoomFor(a.size() + b.size());
   {
     // Its own scope: the string is gone before the jump to the next handler.
     std::string s;
@@ -871,8 +873,11 @@ op_kAppend : {
     QM_SYNC();
     Throw("Out of memory: string too long");
   }
+  CheckRoomFor(b.size());
   if (d.o && d.o->rc == 1) {
-    static_cast<StrObj*>(d.o)->s.append(b);
+    auto* str = static_cast<StrObj*>(d.o);
+    str->s.append(b);
+    str->Recount();
   } else {
     std::string s(StrOf(d));
     s.append(b);
