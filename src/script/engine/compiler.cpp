@@ -1710,107 +1710,6 @@ bool IsStrLike(const Type* t) {
   return t->kind == TypeKind::kString || t->kind == TypeKind::kChar;
 }
 
-// Ops whose operand a is only written: the compiler may point them straight at
-// the variable an expression is assigned to.
-bool PureDest(Op op) {
-  switch (op) {
-    case Op::kLoadK:
-    case Op::kLoadF:
-    case Op::kLoadS:
-    case Op::kLoadNil:
-    case Op::kLoadSet:
-    case Op::kMov:
-    case Op::kMovO:
-    case Op::kClone:
-    case Op::kGetG:
-    case Op::kGetGO:
-    case Op::kGetU:
-    case Op::kGetUO:
-    case Op::kDeref:
-    case Op::kDerefO:
-    case Op::kGetE:
-    case Op::kGetEO:
-    case Op::kGetF:
-    case Op::kGetFO:
-    case Op::kTrunc:
-    case Op::kSingle:
-    case Op::kAddI:
-    case Op::kSubI:
-    case Op::kMulI:
-    case Op::kAddL:
-    case Op::kSubL:
-    case Op::kMulL:
-    case Op::kDivL:
-    case Op::kModL:
-    case Op::kAddKI:
-    case Op::kSubKI:
-    case Op::kModKL:
-    case Op::kNegI:
-    case Op::kNegL:
-    case Op::kNotI:
-    case Op::kNotL:
-    case Op::kNotB:
-    case Op::kAnd:
-    case Op::kOr:
-    case Op::kXor:
-    case Op::kShl:
-    case Op::kShr:
-    case Op::kEq:
-    case Op::kNe:
-    case Op::kLt:
-    case Op::kLe:
-    case Op::kGt:
-    case Op::kGe:
-    case Op::kEqKI:
-    case Op::kNeKI:
-    case Op::kLtKI:
-    case Op::kLeKI:
-    case Op::kGtKI:
-    case Op::kGeKI:
-    case Op::kI2F:
-    case Op::kAddF:
-    case Op::kSubF:
-    case Op::kMulF:
-    case Op::kDivF:
-    case Op::kNegF:
-    case Op::kEqF:
-    case Op::kNeF:
-    case Op::kLtF:
-    case Op::kLeF:
-    case Op::kGtF:
-    case Op::kGeF:
-    case Op::kCat:
-    case Op::kChr2S:
-    case Op::kEqS:
-    case Op::kNeS:
-    case Op::kLtS:
-    case Op::kLeS:
-    case Op::kGtS:
-    case Op::kGeS:
-    case Op::kGetChar:
-    case Op::kIn:
-    case Op::kLen:
-    case Op::kDivI:
-    case Op::kModI:
-    case Op::kModKI:
-    case Op::kModP2L:
-    case Op::kGetER:
-    case Op::kGetERO:
-    case Op::kGetEG:
-    case Op::kGetEGO:
-    case Op::kSetUnion:
-    case Op::kSetDiff:
-    case Op::kSetInter:
-    case Op::kSetEq:
-    case Op::kSetNe:
-    case Op::kSetLe:
-    case Op::kSetGe:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 int Compiler::ToReg(Ex& e) {
@@ -2633,142 +2532,6 @@ void Compiler::ThreadJumps() {
   }
 }
 
-namespace {
-
-// Instructions that leave a plain number in register a (SetScalar / SetReal),
-// or that write no register of their own frame at all.
-bool LeavesNoObject(Op op) {
-  switch (op) {
-    case Op::kLoadK:
-    case Op::kLoadF:
-    case Op::kMov:
-    case Op::kGetG:
-    case Op::kGetU:
-    case Op::kDeref:
-    case Op::kGetE:
-    case Op::kGetER:
-    case Op::kGetEG:
-    case Op::kGetF:
-    case Op::kTrunc:
-    case Op::kSingle:
-    case Op::kAddI:
-    case Op::kSubI:
-    case Op::kMulI:
-    case Op::kAddL:
-    case Op::kSubL:
-    case Op::kMulL:
-    case Op::kDivL:
-    case Op::kModL:
-    case Op::kAddKI:
-    case Op::kSubKI:
-    case Op::kModKL:
-    case Op::kNegI:
-    case Op::kNegL:
-    case Op::kNotI:
-    case Op::kNotL:
-    case Op::kNotB:
-    case Op::kAnd:
-    case Op::kOr:
-    case Op::kXor:
-    case Op::kShl:
-    case Op::kShr:
-    case Op::kEq:
-    case Op::kNe:
-    case Op::kLt:
-    case Op::kLe:
-    case Op::kGt:
-    case Op::kGe:
-    case Op::kLtU:
-    case Op::kLeU:
-    case Op::kGtU:
-    case Op::kGeU:
-    case Op::kEqKI:
-    case Op::kNeKI:
-    case Op::kLtKI:
-    case Op::kLeKI:
-    case Op::kGtKI:
-    case Op::kGeKI:
-    case Op::kI2F:
-    case Op::kAddF:
-    case Op::kSubF:
-    case Op::kMulF:
-    case Op::kDivF:
-    case Op::kNegF:
-    case Op::kEqF:
-    case Op::kNeF:
-    case Op::kLtF:
-    case Op::kLeF:
-    case Op::kGtF:
-    case Op::kGeF:
-    case Op::kEqS:
-    case Op::kNeS:
-    case Op::kLtS:
-    case Op::kLeS:
-    case Op::kGtS:
-    case Op::kGeS:
-    case Op::kGetChar:
-    case Op::kSetEq:
-    case Op::kSetNe:
-    case Op::kSetLe:
-    case Op::kSetGe:
-    case Op::kIn:
-    case Op::kLen:
-    case Op::kDivI:
-    case Op::kModI:
-    case Op::kModKI:
-    case Op::kModP2L:
-    case Op::kForLoop:
-    case Op::kForLoopD:
-    case Op::kForLoopL:
-    case Op::kForLoopDL:
-    // No register of the frame written:
-    case Op::kNop:
-    case Op::kLine:
-    case Op::kJmp:
-    case Op::kJt:
-    case Op::kJf:
-    case Op::kJEq:
-    case Op::kJNe:
-    case Op::kJLt:
-    case Op::kJLe:
-    case Op::kJGt:
-    case Op::kJGe:
-    case Op::kJEqK:
-    case Op::kJNeK:
-    case Op::kJLtK:
-    case Op::kJLeK:
-    case Op::kJGtK:
-    case Op::kJGeK:
-    case Op::kRet:
-    case Op::kPopTry:
-    case Op::kRaise:
-    case Op::kReraise:
-    case Op::kRtError:
-    case Op::kChkNil:
-    case Op::kChkIdx:
-    case Op::kSetG:
-    case Op::kSetGO:
-    case Op::kSetU:
-    case Op::kSetUO:
-    case Op::kStRef:
-    case Op::kStRefO:
-    case Op::kSetE:
-    case Op::kSetEO:
-    case Op::kSetER:
-    case Op::kSetERO:
-    case Op::kSetEG:
-    case Op::kSetEGO:
-    case Op::kSetF:
-    case Op::kSetFO:
-    case Op::kSetChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 void Compiler::MarkReleaseRanges() {
   // Which routines return something that is not a plain number.
   std::vector<char> counted_result(funcs_.size(), 1);
@@ -3377,7 +3140,7 @@ void Compiler::CompileArgs(const std::vector<const Type*>& types,
         Emit(Op::kClone, slot, r);
       } else if (r != slot) {
         auto& code = rc_->fn->code;
-        if (v.temp && !code.empty() && code.back().a == r && PureDest(code.back().op)) {
+        if (v.temp && !code.empty() && code.back().a == r && IsPureDest(code.back().op)) {
           code.back().a = slot;
         } else {
           Emit(pty->IsManaged() ? Op::kMovO : Op::kMov, slot, r);
@@ -3810,7 +3573,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       }
       if (d.place.kind == Place::kReg) {
         auto& code = rc_->fn->code;
-        if (code.back().a == r && PureDest(code.back().op) && res.temp)
+        if (code.back().a == r && IsPureDest(code.back().op) && res.temp)
           code.back().a = d.place.a;
         else
           Emit(Op::kMov, d.place.a, r);
@@ -4014,7 +3777,8 @@ void Compiler::AssignTo(const Place& place, Ex value, const Token& at) {
   }
   if (place.kind == Place::kReg) {
     auto& code = rc_->fn->code;
-    if (v.temp && r != place.a && !code.empty() && code.back().a == r && PureDest(code.back().op)) {
+    if (v.temp && r != place.a && !code.empty() && code.back().a == r &&
+        IsPureDest(code.back().op)) {
       code.back().a = place.a;
       return;
     }
