@@ -4,6 +4,7 @@
 
 namespace qm::script::compiler {
 
+// host_decl -> (PROCEDURE | FUNCTION) IDENT [params] [':' type] [';']
 void Compiler::ParseHostDecl(const std::vector<Token>& toks, int number) {
   const auto* saved = toks_;
   const std::size_t saved_pos = pos_;
@@ -39,6 +40,7 @@ void Compiler::ParseHostDecl(const std::vector<Token>& toks, int number) {
   pos_ = saved_pos;
 }
 
+// type_name -> IDENT   (a declared type or class)
 const Type* Compiler::NamedType(const std::string& lower, const Token& at) {
   const Symbol* s = Lookup(lower);
   if (!s) Fail("Unknown type '" + at.text + "'", at);
@@ -47,6 +49,8 @@ const Type* Compiler::NamedType(const std::string& lower, const Token& at) {
   return s->type;
 }
 
+// type -> type_name | ARRAY [ '[' type {',' type} ']' ] OF type | RECORD fields END
+//       | SET OF type | '(' IDENT {',' IDENT} ')' | const_expr '..' const_expr
 const Type* Compiler::ParseType() {
   const NestGuard nest(*this);
   const Token& at = Cur();
@@ -174,6 +178,7 @@ const Type* Compiler::ParseType() {
   return t;
 }
 
+// const_expr -> expr   (whose value is known while compiling)
 ConstVal Compiler::ParseConstExpr(const Type*& type) {
   const Token& at = Cur();
   const int mark = rc_->next_reg;
@@ -184,6 +189,7 @@ ConstVal Compiler::ParseConstExpr(const Type*& type) {
   return e.cv;
 }
 
+// declarations -> { CONST const_section | TYPE type_section | VAR var_section | routine }
 void Compiler::ParseDeclarations(bool program_level) {
   for (;;) {
     if (Accept(Tok::kConst)) {
@@ -255,6 +261,7 @@ void Compiler::ParseTypedConstValue(const Type* type, GlobalInit& init, std::vec
   init.leaves.push_back({path, type, e.cv});
 }
 
+// const_section -> { IDENT ( '=' const_expr | ':' type '=' typed_const ) ';' }
 void Compiler::ParseConstSection() {
   while (Is(Tok::kIdent)) {
     const Token& nt = Cur();
@@ -288,6 +295,7 @@ void Compiler::ParseConstSection() {
   }
 }
 
+// type_section -> { IDENT '=' type ';' }
 void Compiler::ParseTypeSection() {
   while (Is(Tok::kIdent)) {
     const Token& nt = Cur();
@@ -303,6 +311,7 @@ void Compiler::ParseTypeSection() {
   }
 }
 
+// var_section -> { IDENT {',' IDENT} ':' type ['=' typed_const] ';' }
 void Compiler::ParseVarSection(bool program_level) {
   while (Is(Tok::kIdent)) {
     std::vector<std::pair<std::string, Token>> names;
@@ -343,6 +352,7 @@ void Compiler::ParseVarSection(bool program_level) {
   }
 }
 
+// params -> '(' [ [VAR | CONST | OUT] IDENT {',' IDENT} ':' param_type {';' ...} ] ')'
 void Compiler::ParseParams(FuncDecl& d) {
   if (!Accept(Tok::kLParen)) return;
   if (Accept(Tok::kRParen)) return;
@@ -387,6 +397,7 @@ void Compiler::ParseParams(FuncDecl& d) {
   Expect(Tok::kRParen);
 }
 
+// routine -> IDENT [params] [':' type] ';' ( FORWARD ';' | declarations block ';' )
 void Compiler::ParseRoutine(bool is_function) {
   const NestGuard nest(*this);
   const Token& nt = Cur();
@@ -480,6 +491,7 @@ void Compiler::ParseRoutine(bool is_function) {
   rc_ = outer;
 }
 
+// block -> BEGIN statement_list END
 void Compiler::ParseBlock(bool main) {
   const Token& at = Cur();
   Expect(Tok::kBegin);
@@ -519,6 +531,7 @@ void Compiler::ParseBlock(bool main) {
   ThreadJumps();
 }
 
+// statement_list -> statement { ';' statement }
 void Compiler::ParseStatementList(Tok end1, Tok end2) {
   for (;;) {
     if (Is(end1) || Is(end2)) return;
@@ -531,12 +544,15 @@ void Compiler::ParseStatementList(Tok end1, Tok end2) {
   }
 }
 
+// compound_stmt -> BEGIN statement_list END
 void Compiler::ParseCompound() {
   Expect(Tok::kBegin);
   ParseStatementList(Tok::kEnd);
   Expect(Tok::kEnd);
 }
 
+// statement -> [ compound_stmt | if_stmt | while_stmt | repeat_stmt | for_stmt | case_stmt
+//               | with_stmt | try_stmt | raise_stmt | assign_or_call ]
 void Compiler::ParseStatement() {
   const NestGuard nest(*this);
   rc_->next_reg = rc_->floor;
@@ -594,6 +610,7 @@ void Compiler::ParseStatement() {
   }
 }
 
+// if_stmt -> IF expr THEN statement [ELSE statement]
 void Compiler::ParseIf() {
   Next();
   const Token& ct = Cur();
@@ -612,6 +629,7 @@ void Compiler::ParseIf() {
   }
 }
 
+// while_stmt -> WHILE expr DO statement
 void Compiler::ParseWhile() {
   const Token& at = Cur();
   Next();
@@ -647,6 +665,7 @@ void Compiler::ParseWhile() {
   LeaveLoop(head, end);
 }
 
+// repeat_stmt -> REPEAT statement_list UNTIL expr
 void Compiler::ParseRepeat() {
   Next();
   const int head = Here();
@@ -664,6 +683,7 @@ void Compiler::ParseRepeat() {
   LeaveLoop(cont, end);
 }
 
+// for_stmt -> FOR designator ':=' expr (TO | DOWNTO) expr DO statement
 void Compiler::ParseFor() {
   Next();
   const Token& vt = Cur();
@@ -732,6 +752,8 @@ void Compiler::ParseFor() {
   rc_->floor = saved_floor;
 }
 
+// case_stmt -> CASE expr OF { label {',' label} ':' statement ';' } [ELSE statement_list] END
+// label -> const_expr ['..' const_expr]
 void Compiler::ParseCase() {
   Next();
   const Token& at = Cur();
@@ -802,6 +824,7 @@ void Compiler::ParseCase() {
   rc_->floor = saved_floor;
 }
 
+// with_stmt -> WITH designator {',' designator} DO statement
 void Compiler::ParseWith() {
   Next();
   const std::size_t outer = withs_.size();
@@ -831,6 +854,7 @@ void Compiler::ParseWith() {
   rc_->floor = saved_floor;
 }
 
+// loop_jump -> BREAK | CONTINUE
 void Compiler::EmitLoopJump(bool is_break, const Token& at) {
   if (rc_->loops.empty())
     Fail(std::string(is_break ? "Break" : "Continue") + " outside a loop", at);
@@ -842,6 +866,9 @@ void Compiler::EmitLoopJump(bool is_break, const Token& at) {
     rc_->loops.back().continues.push_back(j);
 }
 
+// try_stmt -> TRY statement_list ( FINALLY statement_list
+//            | EXCEPT ( { ON [IDENT ':'] type_name DO statement [';'] } [ELSE statement_list]
+//                     | statement_list ) ) END
 void Compiler::ParseTry() {
   Next();
   const int saved_floor = rc_->floor;
@@ -962,6 +989,7 @@ void Compiler::ParseTry() {
   rc_->floor = saved_floor;
 }
 
+// raise_stmt -> RAISE [expr]
 void Compiler::ParseRaise() {
   const Token& at = Cur();
   Next();
@@ -978,6 +1006,7 @@ void Compiler::ParseRaise() {
   Emit(Op::kRaise, ToReg(e));
 }
 
+// expr -> simple_expr { ('=' | '<>' | '<' | '<=' | '>' | '>=' | IN) simple_expr }
 Ex Compiler::ParseExpr() {
   const NestGuard nest(*this);
   Ex l = ParseSimple();
@@ -995,6 +1024,7 @@ Ex Compiler::ParseExpr() {
   }
 }
 
+// simple_expr -> term { ('+' | '-' | OR | XOR) term }
 Ex Compiler::ParseSimple() {
   Ex l = ParseTerm();
   for (;;) {
@@ -1010,6 +1040,7 @@ Ex Compiler::ParseSimple() {
   }
 }
 
+// term -> factor { ('*' | '/' | DIV | MOD | AND | SHL | SHR) factor }
 Ex Compiler::ParseTerm() {
   Ex l = ParseFactor();
   for (;;) {
@@ -1026,6 +1057,8 @@ Ex Compiler::ParseTerm() {
   }
 }
 
+// factor -> INT | REAL | STRING | NIL | '(' expr ')' | NOT factor | ('+' | '-') factor
+//           | set_constructor | designator
 Ex Compiler::ParseFactor() {
   const NestGuard nest(*this);
   const Token& at = Cur();
@@ -1137,6 +1170,7 @@ Ex Compiler::ParseFactor() {
   }
 }
 
+// value -> designator   (a place is loaded)
 Ex Compiler::EnsureValue(Designator d, const Token& at) {
   if (!d.is_place) {
     if (d.value.type->kind == TypeKind::kVoid) Fail("Expression has no value", at);
@@ -1145,6 +1179,7 @@ Ex Compiler::EnsureValue(Designator d, const Token& at) {
   return LoadPlace(d.place);
 }
 
+// set_constructor -> '[' [ expr ['..' expr] {',' expr ['..' expr]} ] ']'
 Ex Compiler::ParseSetConstructor(const Type* elem_hint) {
   (void)elem_hint;
   Expect(Tok::kLBrack);
@@ -1208,6 +1243,8 @@ Ex Compiler::ParseSetConstructor(const Type* elem_hint) {
   return e;
 }
 
+// designator -> IDENT [ '(' args ')' | '.' IDENT ] selectors   (variable, constant, call,
+//               type cast, constructor or built-in)
 Compiler::Designator Compiler::ParseDesignator(bool want_statement) {
   const Token& at = Cur();
   const std::string name = ExpectIdent();
@@ -1378,6 +1415,7 @@ Compiler::Designator Compiler::ParseDesignator(bool want_statement) {
   return d;
 }
 
+// selectors -> { '[' expr {',' expr} ']' | '.' IDENT ['[' expr ']'] }
 void Compiler::Selectors(Designator& d) {
   for (;;) {
     const Token& at = Cur();
@@ -1513,6 +1551,7 @@ void Compiler::Selectors(Designator& d) {
   }
 }
 
+// args -> '(' expr {',' expr} ')'   (each as its parameter takes it)
 void Compiler::CompileArgs(const std::vector<const Type*>& types,
                            const std::vector<ParamMode>& modes, int base, const Token& at,
                            const std::string& name, bool parens_already) {
@@ -1643,6 +1682,7 @@ void Compiler::CompileArgs(const std::vector<const Type*>& types,
   rc_->next_reg = base + 1 + static_cast<int>(n);
 }
 
+// call -> IDENT [args]   (a script or host routine)
 Ex Compiler::CallRoutine(FuncDecl& d, const Token& at, std::optional<int> self_reg) {
   (void)self_reg;
   const int base = Temp();
@@ -1661,6 +1701,7 @@ Ex Compiler::CallRoutine(FuncDecl& d, const Token& at, std::optional<int> self_r
   return e;
 }
 
+// method_call -> IDENT [args]   (after '.' on an object or class)
 Ex Compiler::CallMember(const MemberInfo& m, int self_reg, const ClassInfo* cls, const Token& at,
                         bool constructor) {
   const int base = Temp();
@@ -1703,6 +1744,7 @@ Ex Compiler::CallMember(const MemberInfo& m, int self_reg, const ClassInfo* cls,
   return e;
 }
 
+// arg_list -> [ '(' [expr {',' expr}] ')' ]
 std::vector<Ex> Compiler::ParseArgList(const Token& at, std::size_t min_args, std::size_t max_args,
                                        const std::string& name) {
   std::vector<Ex> args;
@@ -1719,6 +1761,7 @@ std::vector<Ex> Compiler::ParseArgList(const Token& at, std::size_t min_args, st
   return args;
 }
 
+// builtin_call -> IDENT [ '(' ... ')' ]   (each built-in reads its own arguments)
 Ex Compiler::Intrinsic(Intr which, const Token& at) {
   const std::string name = at.text;
   auto ref_arg = [&](Ex& out, const Type** type) {
@@ -2215,6 +2258,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
   Fail("Unknown routine", at);
 }
 
+// assign_or_call -> designator [':=' expr]
 void Compiler::ParseAssignOrCall() {
   const Token& at = Cur();
   // `s := s + x` on a string variable appends in place.
