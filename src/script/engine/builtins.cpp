@@ -705,6 +705,9 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
       }
       return;
     }
+    default:
+      // Routines the compiler turns into instructions never come here.
+      throw ScriptError("Invalid byte code");
   }
 }
 

@@ -45,67 +45,17 @@ std::string TypeName(const Type* t) {
 
 namespace compiler {
 
-const std::vector<std::pair<const char*, Intr>>& IntrinsicNames() {
-  static const std::vector<std::pair<const char*, Intr>> v = {
-      {"inttostr", Intr::kIntToStr},
-      {"strtoint", Intr::kStrToInt},
-      {"strtointdef", Intr::kStrToIntDef},
-      {"floattostr", Intr::kFloatToStr},
-      {"strtofloat", Intr::kStrToFloat},
-      {"inttohex", Intr::kIntToHex},
-      {"format", Intr::kFormat},
-      {"length", Intr::kLength},
-      {"setlength", Intr::kSetLength},
-      {"copy", Intr::kCopy},
-      {"pos", Intr::kPos},
-      {"delete", Intr::kDelete},
-      {"insert", Intr::kInsert},
-      {"uppercase", Intr::kUpperCase},
-      {"lowercase", Intr::kLowerCase},
-      {"trim", Intr::kTrim},
-      {"trimleft", Intr::kTrimLeft},
-      {"trimright", Intr::kTrimRight},
-      {"stringofchar", Intr::kStringOfChar},
-      {"chr", Intr::kChr},
-      {"ord", Intr::kOrd},
-      {"inc", Intr::kInc},
-      {"dec", Intr::kDec},
-      {"succ", Intr::kSucc},
-      {"pred", Intr::kPred},
-      {"low", Intr::kLow},
-      {"high", Intr::kHigh},
-      {"abs", Intr::kAbs},
-      {"sqr", Intr::kSqr},
-      {"sqrt", Intr::kSqrt},
-      {"round", Intr::kRound},
-      {"trunc", Intr::kTrunc},
-      {"int", Intr::kInt},
-      {"frac", Intr::kFrac},
-      {"sin", Intr::kSin},
-      {"cos", Intr::kCos},
-      {"arctan", Intr::kArcTan},
-      {"exp", Intr::kExp},
-      {"ln", Intr::kLn},
-      {"power", Intr::kPower},
-      {"pi", Intr::kPi},
-      {"odd", Intr::kOdd},
-      {"min", Intr::kMin},
-      {"max", Intr::kMax},
-      {"now", Intr::kNow},
-      {"date", Intr::kDate},
-      {"time", Intr::kTime},
-      {"formatdatetime", Intr::kFormatDateTime},
-      {"datetostr", Intr::kDateToStr},
-      {"timetostr", Intr::kTimeToStr},
-      {"sleep", Intr::kSleep},
-      {"assigned", Intr::kAssigned},
-      {"exit", Intr::kExit},
-      {"break", Intr::kBreak},
-      {"continue", Intr::kContinue},
-      {"include", Intr::kInclude},
-      {"exclude", Intr::kExclude},
-      {"booltostr", Intr::kBoolToStr},
-  };
+const std::vector<std::pair<const char*, Builtin>>& IntrinsicNames() {
+  static const std::vector<std::pair<const char*, Builtin>> v = [] {
+    std::vector<std::pair<const char*, Builtin>> names;
+    auto add = [&names](const char* script_name, Builtin id) {
+      if (script_name) names.emplace_back(script_name, id);
+    };
+#define QM_BUILTIN_NAME(name, script_name) add(script_name, Builtin::k##name);
+    QM_BUILTINS(QM_BUILTIN_NAME)
+#undef QM_BUILTIN_NAME
+    return names;
+  }();
   return v;
 }
 

@@ -73,69 +73,8 @@ struct Symbol {
   int builtin = -1;
 };
 
-enum class Intr {
-  kWrite,
-  kIntToStr,
-  kStrToInt,
-  kStrToIntDef,
-  kFloatToStr,
-  kStrToFloat,
-  kIntToHex,
-  kFormat,
-  kLength,
-  kSetLength,
-  kCopy,
-  kPos,
-  kDelete,
-  kInsert,
-  kUpperCase,
-  kLowerCase,
-  kTrim,
-  kTrimLeft,
-  kTrimRight,
-  kStringOfChar,
-  kChr,
-  kOrd,
-  kInc,
-  kDec,
-  kSucc,
-  kPred,
-  kLow,
-  kHigh,
-  kAbs,
-  kSqr,
-  kSqrt,
-  kRound,
-  kTrunc,
-  kInt,
-  kFrac,
-  kSin,
-  kCos,
-  kArcTan,
-  kExp,
-  kLn,
-  kPower,
-  kPi,
-  kOdd,
-  kMin,
-  kMax,
-  kNow,
-  kDate,
-  kTime,
-  kFormatDateTime,
-  kDateToStr,
-  kTimeToStr,
-  kSleep,
-  kAssigned,
-  kExit,
-  kBreak,
-  kContinue,
-  kInclude,
-  kExclude,
-  kBoolToStr,
-};
-
-const std::vector<std::pair<const char*, Intr>>& IntrinsicNames();
+// The built-in routines scripts call by name.
+const std::vector<std::pair<const char*, Builtin>>& IntrinsicNames();
 
 struct LoopCtx {
   std::vector<int> breaks, continues;
@@ -385,7 +324,9 @@ class Compiler {
                    int base, const Token& at, const std::string& name, bool parens_already);
   Ex CallMember(const MemberInfo& m, int self_reg, const ClassInfo* cls, const Token& at,
                 bool constructor);
-  Ex Intrinsic(Intr which, const Token& at);
+  Ex Intrinsic(Builtin which, const Token& at);
+  // A built-in that only converts its arguments and calls its run-time part.
+  Ex SimpleBuiltin(Builtin which, const Token& at, bool& handled);
   Ex CallBuiltinOp(Builtin b, const Type* result, std::vector<Ex> args, int extra = 0);
   std::vector<Ex> ParseArgList(const Token& at, std::size_t min_args, std::size_t max_args,
                                const std::string& name);

@@ -1352,7 +1352,7 @@ Compiler::Designator Compiler::ParseDesignator(bool want_statement) {
       break;
     }
     case Symbol::kBuiltin:
-      d.value = Intrinsic(static_cast<Intr>(s->builtin), at);
+      d.value = Intrinsic(static_cast<Builtin>(s->builtin), at);
       if (want_statement) return d;
       break;
     case Symbol::kType: {
@@ -1761,8 +1761,93 @@ std::vector<Ex> Compiler::ParseArgList(const Token& at, std::size_t min_args, st
   return args;
 }
 
+namespace {
+
+// Argument and result types of the built-ins that only convert their
+// arguments and call their run-time part.
+enum class Conv { kString, kReal, kInt64, kInt, kBool, kChar, kNone };
+
+struct SimpleRoutine {
+  Builtin id;
+  std::vector<Conv> args;
+  Conv result;  // kNone: a procedure
+};
+
+const std::vector<SimpleRoutine>& SimpleRoutines() {
+  using B = Builtin;
+  using C = Conv;
+  static const std::vector<SimpleRoutine> rows = {
+      {B::kIntToStr, {C::kInt64}, C::kString},
+      {B::kBoolToStr, {C::kBool}, C::kString},
+      {B::kStrToInt, {C::kString}, C::kInt64},
+      {B::kStrToIntDef, {C::kString, C::kInt64}, C::kInt64},
+      {B::kFloatToStr, {C::kReal}, C::kString},
+      {B::kStrToFloat, {C::kString}, C::kReal},
+      {B::kIntToHex, {C::kInt64, C::kInt}, C::kString},
+      {B::kPos, {C::kString, C::kString}, C::kInt},
+      {B::kUpperCase, {C::kString}, C::kString},
+      {B::kLowerCase, {C::kString}, C::kString},
+      {B::kTrim, {C::kString}, C::kString},
+      {B::kTrimLeft, {C::kString}, C::kString},
+      {B::kTrimRight, {C::kString}, C::kString},
+      {B::kStringOfChar, {C::kChar, C::kInt64}, C::kString},
+      {B::kSqrt, {C::kReal}, C::kReal},
+      {B::kRound, {C::kReal}, C::kInt64},
+      {B::kTrunc, {C::kReal}, C::kInt64},
+      {B::kInt, {C::kReal}, C::kReal},
+      {B::kFrac, {C::kReal}, C::kReal},
+      {B::kSin, {C::kReal}, C::kReal},
+      {B::kCos, {C::kReal}, C::kReal},
+      {B::kArcTan, {C::kReal}, C::kReal},
+      {B::kExp, {C::kReal}, C::kReal},
+      {B::kLn, {C::kReal}, C::kReal},
+      {B::kPower, {C::kReal, C::kReal}, C::kReal},
+      {B::kNow, {}, C::kReal},
+      {B::kDate, {}, C::kReal},
+      {B::kTime, {}, C::kReal},
+      {B::kFormatDateTime, {C::kString, C::kReal}, C::kString},
+      {B::kDateToStr, {C::kReal}, C::kString},
+      {B::kTimeToStr, {C::kReal}, C::kString},
+      {B::kSleep, {C::kInt64}, C::kNone},
+  };
+  return rows;
+}
+
+}  // namespace
+
+// simple_builtin -> IDENT [ '(' expr {',' expr} ')' ]   (arguments as its row says)
+Ex Compiler::SimpleBuiltin(Builtin which, const Token& at, bool& handled) {
+  const auto& rows = SimpleRoutines();
+  const auto row = std::find_if(rows.begin(), rows.end(),
+                                [which](const SimpleRoutine& r) { return r.id == which; });
+  handled = row != rows.end();
+  if (!handled) return Ex{};
+  auto type = [this](Conv c) -> const Type* {
+    switch (c) {
+      case Conv::kString:
+        return t_string_;
+      case Conv::kReal:
+        return t_real_;
+      case Conv::kInt64:
+        return t_int64_;
+      case Conv::kInt:
+        return t_int_;
+      case Conv::kBool:
+        return t_bool_;
+      case Conv::kChar:
+        return t_char_;
+      case Conv::kNone:
+        break;
+    }
+    return t_void_;
+  };
+  auto a = ParseArgList(at, row->args.size(), row->args.size(), at.text);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = Coerce(a[i], type(row->args[i]), at);
+  return CallBuiltinOp(which, type(row->result), std::move(a));
+}
+
 // builtin_call -> IDENT [ '(' ... ')' ]   (each built-in reads its own arguments)
-Ex Compiler::Intrinsic(Intr which, const Token& at) {
+Ex Compiler::Intrinsic(Builtin which, const Token& at) {
   const std::string name = at.text;
   auto ref_arg = [&](Ex& out, const Type** type) {
     const Token& vt = Cur();
@@ -1773,55 +1858,14 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
     out.reg = RefTo(d.place, vt);
     return d.place;
   };
-  auto real1 = [&](Builtin b, const Type* result) {
-    auto a = ParseArgList(at, 1, 1, name);
-    a[0] = Coerce(a[0], t_real_, at);
-    return CallBuiltinOp(b, result, a);
-  };
-  auto str1 = [&](Builtin b) {
-    auto a = ParseArgList(at, 1, 1, name);
-    a[0] = Coerce(a[0], t_string_, at);
-    return CallBuiltinOp(b, t_string_, a);
-  };
+  {
+    bool handled = false;
+    Ex simple = SimpleBuiltin(which, at, handled);
+    if (handled) return simple;
+  }
   Ex e;
   switch (which) {
-    case Intr::kWrite:
-      break;
-    case Intr::kIntToStr: {
-      auto a = ParseArgList(at, 1, 1, name);
-      if (!IsIntType(a[0].type)) Coerce(a[0], t_int64_, at);
-      return CallBuiltinOp(Builtin::kIntToStr, t_string_, a);
-    }
-    case Intr::kBoolToStr: {
-      auto a = ParseArgList(at, 1, 1, name);
-      a[0] = Coerce(a[0], t_bool_, at);
-      return CallBuiltinOp(Builtin::kBoolToStr, t_string_, a);
-    }
-    case Intr::kStrToInt: {
-      auto a = ParseArgList(at, 1, 1, name);
-      a[0] = Coerce(a[0], t_string_, at);
-      return CallBuiltinOp(Builtin::kStrToInt, t_int64_, a);
-    }
-    case Intr::kStrToIntDef: {
-      auto a = ParseArgList(at, 2, 2, name);
-      a[0] = Coerce(a[0], t_string_, at);
-      a[1] = Coerce(a[1], t_int64_, at);
-      return CallBuiltinOp(Builtin::kStrToIntDef, t_int64_, a);
-    }
-    case Intr::kFloatToStr:
-      return real1(Builtin::kFloatToStr, t_string_);
-    case Intr::kStrToFloat: {
-      auto a = ParseArgList(at, 1, 1, name);
-      a[0] = Coerce(a[0], t_string_, at);
-      return CallBuiltinOp(Builtin::kStrToFloat, t_real_, a);
-    }
-    case Intr::kIntToHex: {
-      auto a = ParseArgList(at, 2, 2, name);
-      a[0] = Coerce(a[0], t_int64_, at);
-      a[1] = Coerce(a[1], t_int_, at);
-      return CallBuiltinOp(Builtin::kIntToHex, t_string_, a);
-    }
-    case Intr::kFormat: {
+    case Builtin::kFormat: {
       Expect(Tok::kLParen);
       const int base = Temp();
       CompileArgs({t_string_, t_aoc_}, {ParamMode::kConst, ParamMode::kConst}, base, at, name,
@@ -1834,7 +1878,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       e.fresh = true;
       return e;
     }
-    case Intr::kLength: {
+    case Builtin::kLength: {
       auto a = ParseArgList(at, 1, 1, name);
       const Type* t = a[0].type;
       if (IsStrLike(t)) {
@@ -1864,8 +1908,8 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       }
       Fail("Length needs a string or an array", at);
     }
-    case Intr::kLow:
-    case Intr::kHigh: {
+    case Builtin::kLow:
+    case Builtin::kHigh: {
       Expect(Tok::kLParen);
       const Type* t = nullptr;
       Ex v;
@@ -1881,7 +1925,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
         t = v.type;
       }
       Expect(Tok::kRParen);
-      const bool low = which == Intr::kLow;
+      const bool low = which == Builtin::kLow;
       if (t->IsOrdinal() || t->kind == TypeKind::kStaticArray) {
         e.is_const = true;
         e.type = t->kind == TypeKind::kStaticArray ? t->index : t;
@@ -1916,7 +1960,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       }
       Fail("Low and High need an ordinal, an array or a string", at);
     }
-    case Intr::kSetLength: {
+    case Builtin::kSetLength: {
       Expect(Tok::kLParen);
       Ex r;
       const Type* t;
@@ -1936,7 +1980,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       e.type = t_void_;
       return e;
     }
-    case Intr::kCopy: {
+    case Builtin::kCopy: {
       auto a = ParseArgList(at, 2, 3, name);
       a[0] = Coerce(a[0], t_string_, at);
       a[1] = Coerce(a[1], t_int64_, at);
@@ -1950,13 +1994,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       a[2] = Coerce(a[2], t_int64_, at);
       return CallBuiltinOp(Builtin::kCopy, t_string_, a);
     }
-    case Intr::kPos: {
-      auto a = ParseArgList(at, 2, 2, name);
-      a[0] = Coerce(a[0], t_string_, at);
-      a[1] = Coerce(a[1], t_string_, at);
-      return CallBuiltinOp(Builtin::kPos, t_int_, a);
-    }
-    case Intr::kDelete: {
+    case Builtin::kDelete: {
       Expect(Tok::kLParen);
       Ex r;
       const Type* t;
@@ -1971,7 +2009,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       e.type = t_void_;
       return e;
     }
-    case Intr::kInsert: {
+    case Builtin::kInsert: {
       Expect(Tok::kLParen);
       Ex src = Coerce(ParseExpr(), t_string_, at);
       ToReg(src);
@@ -1987,30 +2025,14 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       e.type = t_void_;
       return e;
     }
-    case Intr::kUpperCase:
-      return str1(Builtin::kUpperCase);
-    case Intr::kLowerCase:
-      return str1(Builtin::kLowerCase);
-    case Intr::kTrim:
-      return str1(Builtin::kTrim);
-    case Intr::kTrimLeft:
-      return str1(Builtin::kTrimLeft);
-    case Intr::kTrimRight:
-      return str1(Builtin::kTrimRight);
-    case Intr::kStringOfChar: {
-      auto a = ParseArgList(at, 2, 2, name);
-      a[0] = Coerce(a[0], t_char_, at);
-      a[1] = Coerce(a[1], t_int64_, at);
-      return CallBuiltinOp(Builtin::kStringOfChar, t_string_, a);
-    }
-    case Intr::kChr:
-    case Intr::kOrd: {
+    case Builtin::kChr:
+    case Builtin::kOrd: {
       auto a = ParseArgList(at, 1, 1, name);
       e = a[0];
       if (e.type->kind == TypeKind::kString && e.is_const && e.cv.s.size() == 1)
         e = Coerce(e, t_char_, at);
       if (!e.type->IsOrdinal()) Fail("Ordinal value expected", at);
-      if (which == Intr::kChr) {
+      if (which == Builtin::kChr) {
         if (e.is_const)
           e.cv.i &= 0xff;
         else {
@@ -2025,17 +2047,17 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       }
       return e;
     }
-    case Intr::kInc:
-    case Intr::kDec:
-    case Intr::kInclude:
-    case Intr::kExclude: {
+    case Builtin::kInc:
+    case Builtin::kDec:
+    case Builtin::kInclude:
+    case Builtin::kExclude: {
       Expect(Tok::kLParen);
       const Token& vt = Cur();
       Designator d = ParseDesignator(false);
       if (!d.is_place) Fail("Variable required", vt);
       if (d.place.readonly) Fail("Cannot assign to a constant", vt);
       const Type* t = d.place.type;
-      if (which == Intr::kInclude || which == Intr::kExclude) {
+      if (which == Builtin::kInclude || which == Builtin::kExclude) {
         if (t->kind != TypeKind::kSet) Fail("Set variable expected", vt);
         Expect(Tok::kComma);
         Ex x = ParseExpr();
@@ -2054,7 +2076,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
         } else {
           one.cv.set.set(static_cast<std::size_t>(x.cv.i & 255));
         }
-        Ex res = Binary(which == Intr::kInclude ? Tok::kPlus : Tok::kMinus, cur, one, vt);
+        Ex res = Binary(which == Builtin::kInclude ? Tok::kPlus : Tok::kMinus, cur, one, vt);
         res.type = t;
         StorePlace(d.place, ToReg(res));
         e.type = t_void_;
@@ -2070,7 +2092,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       Ex cur = LoadPlace(d.place);
       Ex cur_typed = cur;
       cur_typed.type = Wide(t) && IsIntType(t) ? t_int64_ : t_int_;
-      Ex res = Binary(which == Intr::kInc ? Tok::kPlus : Tok::kMinus, cur_typed, by, vt);
+      Ex res = Binary(which == Builtin::kInc ? Tok::kPlus : Tok::kMinus, cur_typed, by, vt);
       int r = ToReg(res);
       if ((IsIntType(t) && (t->bits < 32 || (t->bits == 32 && t->is_unsigned))) ||
           t->kind == TypeKind::kChar) {
@@ -2089,8 +2111,8 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       e.type = t_void_;
       return e;
     }
-    case Intr::kSucc:
-    case Intr::kPred: {
+    case Builtin::kSucc:
+    case Builtin::kPred: {
       auto a = ParseArgList(at, 1, 1, name);
       const Type* t = a[0].type;
       if (!t->IsOrdinal()) Fail("Ordinal value expected", at);
@@ -2100,11 +2122,11 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       one.cv.i = 1;
       Ex v = a[0];
       v.type = IsIntType(t) ? t : t_int_;
-      Ex r = Binary(which == Intr::kSucc ? Tok::kPlus : Tok::kMinus, v, one, at);
+      Ex r = Binary(which == Builtin::kSucc ? Tok::kPlus : Tok::kMinus, v, one, at);
       r.type = IsIntType(t) ? r.type : t;
       return r;
     }
-    case Intr::kAbs: {
+    case Builtin::kAbs: {
       auto a = ParseArgList(at, 1, 1, name);
       if (IsIntType(a[0].type)) {
         const bool wide = Wide(a[0].type);
@@ -2125,46 +2147,20 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       a[0] = Coerce(a[0], t_real_, at);
       return CallBuiltinOp(Builtin::kAbsF, t_real_, a);
     }
-    case Intr::kSqr: {
+    case Builtin::kSqr: {
       auto a = ParseArgList(at, 1, 1, name);
       if (!IsIntType(a[0].type)) a[0] = Coerce(a[0], t_real_, at);
       Ex x = a[0];
       ToReg(x);
       return Binary(Tok::kStar, x, x, at);
     }
-    case Intr::kSqrt:
-      return real1(Builtin::kSqrt, t_real_);
-    case Intr::kRound:
-      return real1(Builtin::kRound, t_int64_);
-    case Intr::kTrunc:
-      return real1(Builtin::kTrunc, t_int64_);
-    case Intr::kInt:
-      return real1(Builtin::kInt, t_real_);
-    case Intr::kFrac:
-      return real1(Builtin::kFrac, t_real_);
-    case Intr::kSin:
-      return real1(Builtin::kSin, t_real_);
-    case Intr::kCos:
-      return real1(Builtin::kCos, t_real_);
-    case Intr::kArcTan:
-      return real1(Builtin::kArcTan, t_real_);
-    case Intr::kExp:
-      return real1(Builtin::kExp, t_real_);
-    case Intr::kLn:
-      return real1(Builtin::kLn, t_real_);
-    case Intr::kPower: {
-      auto a = ParseArgList(at, 2, 2, name);
-      a[0] = Coerce(a[0], t_real_, at);
-      a[1] = Coerce(a[1], t_real_, at);
-      return CallBuiltinOp(Builtin::kPower, t_real_, a);
-    }
-    case Intr::kPi:
+    case Builtin::kPi:
       ParseArgList(at, 0, 0, name);
       e.is_const = true;
       e.type = t_real_;
       e.cv.d = 3.14159265358979323846;
       return e;
-    case Intr::kOdd: {
+    case Builtin::kOdd: {
       auto a = ParseArgList(at, 1, 1, name);
       if (!IsIntType(a[0].type)) Fail("Integer expected", at);
       if (a[0].is_const) {
@@ -2181,44 +2177,18 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       e.type = t_bool_;
       return e;
     }
-    case Intr::kMin:
-    case Intr::kMax: {
+    case Builtin::kMin:
+    case Builtin::kMax: {
       auto a = ParseArgList(at, 2, 2, name);
       if (IsIntType(a[0].type) && IsIntType(a[1].type)) {
         const Type* rt = Wide(a[0].type) || Wide(a[1].type) ? t_int64_ : t_int_;
-        return CallBuiltinOp(which == Intr::kMin ? Builtin::kMinI : Builtin::kMaxI, rt, a);
+        return CallBuiltinOp(which == Builtin::kMin ? Builtin::kMinI : Builtin::kMaxI, rt, a);
       }
       a[0] = Coerce(a[0], t_real_, at);
       a[1] = Coerce(a[1], t_real_, at);
-      return CallBuiltinOp(which == Intr::kMin ? Builtin::kMinF : Builtin::kMaxF, t_real_, a);
+      return CallBuiltinOp(which == Builtin::kMin ? Builtin::kMinF : Builtin::kMaxF, t_real_, a);
     }
-    case Intr::kNow:
-    case Intr::kDate:
-    case Intr::kTime: {
-      ParseArgList(at, 0, 0, name);
-      return CallBuiltinOp(which == Intr::kNow    ? Builtin::kNow
-                           : which == Intr::kDate ? Builtin::kDate
-                                                  : Builtin::kTime,
-                           t_real_, {});
-    }
-    case Intr::kFormatDateTime: {
-      auto a = ParseArgList(at, 2, 2, name);
-      a[0] = Coerce(a[0], t_string_, at);
-      a[1] = Coerce(a[1], t_real_, at);
-      return CallBuiltinOp(Builtin::kFormatDateTime, t_string_, a);
-    }
-    case Intr::kDateToStr:
-      return real1(Builtin::kDateToStr, t_string_);
-    case Intr::kTimeToStr:
-      return real1(Builtin::kTimeToStr, t_string_);
-    case Intr::kSleep: {
-      auto a = ParseArgList(at, 1, 1, name);
-      a[0] = Coerce(a[0], t_int64_, at);
-      CallBuiltinOp(Builtin::kSleep, t_void_, a);
-      e.type = t_void_;
-      return e;
-    }
-    case Intr::kAssigned: {
+    case Builtin::kAssigned: {
       auto a = ParseArgList(at, 1, 1, name);
       const Type* t = a[0].type;
       if (t->kind != TypeKind::kClass && t->kind != TypeKind::kDynArray &&
@@ -2232,7 +2202,7 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       e.temp = true;
       return e;
     }
-    case Intr::kExit: {
+    case Builtin::kExit: {
       if (Accept(Tok::kLParen)) {
         if (!rc_->decl || !rc_->decl->result)
           Fail("Exit with a value is only possible in a function", at);
@@ -2249,11 +2219,13 @@ Ex Compiler::Intrinsic(Intr which, const Token& at) {
       e.type = t_void_;
       return e;
     }
-    case Intr::kBreak:
-    case Intr::kContinue:
-      EmitLoopJump(which == Intr::kBreak, at);
+    case Builtin::kBreak:
+    case Builtin::kContinue:
+      EmitLoopJump(which == Builtin::kBreak, at);
       e.type = t_void_;
       return e;
+    default:
+      break;
   }
   Fail("Unknown routine", at);
 }
