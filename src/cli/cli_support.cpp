@@ -69,6 +69,16 @@ long Arguments::IntValue(const std::string& name, long fallback, long low, long 
   return value;
 }
 
+AcceptIncompleteMap OpenIncompleteMapsOnlyIf(bool force) {
+  return [force](const std::string& path, const std::string& cause) {
+    if (force) return true;
+    std::cerr << "qmtool: \"" << path
+              << "\" does not look like a complete Quillmarch map: " << cause
+              << " (--force opens it anyway)\n";
+    return false;
+  };
+}
+
 std::string ProgramDirectory() {
   std::vector<char> buffer(4096);
   const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/user_interaction.h"
+#include "document/map_file.h"
 #include "document/map_view_host.h"
 
 namespace qm::cli {
@@ -36,6 +37,11 @@ class Arguments {
   std::vector<std::pair<std::string, std::string>> values_;
   std::vector<std::string> flags_;
 };
+
+// qmtool's answer to a map that does not look complete (foreign, empty or cut
+// short): with --force it is opened; otherwise nothing is asked, the cause goes to
+// stderr and the command ends with exit status 1.
+AcceptIncompleteMap OpenIncompleteMapsOnlyIf(bool force);
 
 // The directory of the running executable.
 std::string ProgramDirectory();

@@ -1,6 +1,7 @@
 // qmtool info and resave, run as the user runs them.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "common/byte_stream.h"
@@ -11,9 +12,9 @@
 namespace qm {
 namespace {
 
+using testing::Qmtool;
 using testing::ReadBytes;
 using testing::TempDir;
-using testing::Qmtool;
 using testing::WriteBytes;
 
 // A two-level map with a marked cell, a hidden layer and a non-ASCII title.
@@ -97,6 +98,44 @@ TEST(QmtoolMapTest, FailuresExitNonZeroWithOneLine) {
     EXPECT_NE(run.status, 0) << c.args;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+// Every subcommand that reads a map refuses one that does not look complete,
+// names the cause, writes nothing, and opens it with --force.
+TEST(QmtoolMapTest, IncompleteMapsAreRefusedUnlessForced) {
+  TempDir dir;
+  const auto sample = ReadBytes(SampleMap(dir));
+  WriteBytes(dir.File("empty.map"), {});
+  WriteBytes(dir.File("picture.map"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  WriteBytes(dir.File("cut.map"), {sample.begin(), sample.end() - 1000});
+  const struct {
+    std::string map, cause;
+  } maps[] = {
+      {dir.File("empty.map"), "the file is empty"},
+      {dir.File("picture.map"), "it does not begin with the map signature"},
+      {dir.File("cut.map"),
+       "its header declares 2 levels but the file holds only 1 and part of another"},
+  };
+  const std::string out = dir.File("out");
+  for (const auto& m : maps) {
+    for (const std::string& command :
+         {"info " + m.map, "info --json " + m.map, "resave " + m.map + " " + out + ".map",
+          "export " + m.map + " " + out + ".png --cell-size 4"}) {
+      SCOPED_TRACE(command);
+      const testing::ToolRun refused = Qmtool(command + " </dev/null", dir);
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_EQ(refused.err, "qmtool: \"" + m.map +
+                                 "\" does not look like a complete Quillmarch map: " + m.cause +
+                                 " (--force opens it anyway)\n");
+      EXPECT_EQ(refused.out, "");
+      EXPECT_FALSE(std::filesystem::exists(out + ".map") || std::filesystem::exists(out + ".png"));
+
+      const testing::ToolRun forced = Qmtool(command + " --force", dir);
+      EXPECT_EQ(forced.status, 0) << forced.err;
+      std::filesystem::remove(out + ".map");
+      std::filesystem::remove(out + ".png");
+    }
   }
 }
 
