@@ -8,6 +8,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "common/errors.h"
+#include "common/temporary_paths.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ const qm::cli::Subcommand* Find(const std::vector<std::string>& args, std::size_
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ctrl+C during an export or an unpack leaves no half-written file behind.
+  qm::RemoveTemporaryPathsOnSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp(args.empty() ? std::cerr : std::cout);
