@@ -43,6 +43,12 @@ class Arguments {
 // stderr and the command ends with exit status 1.
 AcceptIncompleteMap OpenIncompleteMapsOnlyIf(bool force);
 
+// Text from a file made printable on a terminal: control characters (C0 but the
+// tab, DEL and C1, which terminals take for commands such as ESC ] 0 ; or
+// ESC [ 2 J) are written as \n, \r or \xHH / \u0080..\u009F. Used for every
+// name or title qmtool prints as text; --json escapes on its own.
+std::string Printable(const std::string& utf8);
+
 // The directory of the running executable.
 std::string ProgramDirectory();
 

@@ -78,12 +78,13 @@ int RunInfo(const std::vector<std::string>& raw) {
             << "last level ID: " << header.LastLevelID() << "\n"
             << "layer names:";
   for (int layer = 0; layer < kLayerCount; ++layer) {
-    std::cout << (layer ? ", " : " ") << '"' << Cp1252ToUtf8(header.LayerName(layer)) << '"';
+    std::cout << (layer ? ", " : " ") << '"' << Printable(Cp1252ToUtf8(header.LayerName(layer)))
+              << '"';
   }
   std::cout << "\n";
   for (std::size_t i = 0; i < map.levels.size(); ++i) {
     const TMap& level = *map.levels[i];
-    std::cout << i << ": \"" << Cp1252ToUtf8(level.Title()) << "\" id " << level.LevelID()
+    std::cout << i << ": \"" << Printable(Cp1252ToUtf8(level.Title())) << "\" id " << level.LevelID()
               << ", background " << level.BackgroundTile() << ", visible layers "
               << VisibleLayers(level) << ", show hidden " << (level.ShowHidden() ? "yes" : "no")
               << ", " << UsedSlots(level) << " used slots\n";

@@ -71,7 +71,7 @@ int RunMapletsInfo(const std::vector<std::string>& raw) {
     return 0;
   }
 
-  std::cout << "tileset: \"" << Cp1252ToUtf8(set.SetTilesetName()) << "\"\n"
+  std::cout << "tileset: \"" << Printable(Cp1252ToUtf8(set.SetTilesetName())) << "\"\n"
             << "editor: tile " << int{set.EditorTile()} << ", position " << set.EditorPosition()
             << " \"" << MapletPositionName(set.EditorPosition()) << "\""
             << StoredNote(set.EditorPositionByte(), set.EditorPosition()) << ", section "

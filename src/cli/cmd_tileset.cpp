@@ -148,7 +148,7 @@ long ParseField(const std::string& text, long low, long high, const std::string&
   if (used == 0 || used != text.size() || value < low || value > high) {
     throw CliError{std::string(kListName) + " line " + std::to_string(line) + ": " + what +
                    " must be a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high) + ", not \"" + text + "\""};
+                   std::to_string(high) + ", not \"" + Printable(text) + "\""};
   }
   return value;
 }
@@ -285,7 +285,7 @@ int PrintTilesetInfo(const std::vector<std::string>& raw) {
     std::cout << tile << '\t' << image.Width() << 'x' << image.Height() << '\t'
               << ColorTypeName(image.ColorType()) << '\t' << p.DefaultLayer() << '\t'
               << int(p.HiddenByte()) << '\t' << int(p.SmartToolByte()) << '\t'
-              << Cp1252ToUtf8(p.TileName()) << '\n';
+              << Printable(Cp1252ToUtf8(p.TileName())) << '\n';
   }
   // A smart-tool group is its base tile and the 15 pieces after it.
   int groups = 0;
@@ -295,7 +295,7 @@ int PrintTilesetInfo(const std::vector<std::string>& raw) {
     ++groups;
     const int last = tile + 15;
     lines << "group\t" << tile << '-' << last << '\t'
-          << Cp1252ToUtf8(tileset.Properties(tile).TileName());
+          << Printable(Cp1252ToUtf8(tileset.Properties(tile).TileName()));
     if (last >= tileset.TileCount())
       lines << "\t(incomplete: the tileset ends at tile " << tileset.TileCount() - 1 << ")";
     else if (last > 255)

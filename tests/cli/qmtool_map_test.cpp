@@ -6,8 +6,10 @@
 
 #include "common/byte_stream.h"
 #include "document/map_file.h"
+#include "maplets/maplet_set.h"
 #include "testing/qmtool_runner.h"
 #include "testing/temp_dir.h"
+#include "tiles/tileset.h"
 
 namespace qm {
 namespace {
@@ -137,6 +139,62 @@ TEST(QmtoolMapTest, IncompleteMapsAreRefusedUnlessForced) {
       std::filesystem::remove(out + ".png");
     }
   }
+}
+
+// Titles and names come from files anyone may have made; printed raw, ESC ] 0 ;
+// retitles the terminal window and ESC [ 2 J clears it. The text output shows
+// them escaped; --json escapes them as JSON does.
+TEST(QmtoolMapTest, TextOutputEscapesControlCharacters) {
+  TempDir dir;
+  const std::string hostile =
+      "A\x1B]0;owned\x07"
+      "B\x1B[2J\nC\x7F\x81\tD";
+  const std::string shown = "A\\x1B]0;owned\\x07B\\x1B[2J\\nC\\x7F\\u0081\tD";
+
+  MapHeader header = NewMapHeader(32);
+  header.SetLayerName(3, "L\x1B[31m");
+  std::vector<std::unique_ptr<TMap>> levels;
+  levels.push_back(std::make_unique<TMap>(hostile));
+  MemorySink map;
+  WriteMapFile(header, levels, map);
+  WriteBytes(dir.File("hostile.map"), {map.Bytes().begin(), map.Bytes().end()});
+
+  std::vector<unsigned char> set(kMapletSetBytes, 0);
+  set[kSetTilesetNameOffset] = static_cast<unsigned char>(hostile.size());
+  std::copy(hostile.begin(), hostile.end(), set.begin() + kSetTilesetNameOffset + 1);
+  WriteBytes(dir.File("hostile.set"), set);
+
+  RawTile tile;
+  MemorySink png;
+  PngImage::Blank(PngColorType::Grey, 1, 1).Save(png);
+  tile.png = png.Bytes();
+  tile.properties.SetTileName(hostile);
+  tile.properties.SetSmartTool(1);
+  MemorySink tileset;
+  WriteRawTiles({}, {tile}, tileset);
+  WriteBytes(dir.File("hostile.qts"), {tileset.Bytes().begin(), tileset.Bytes().end()});
+
+  const struct {
+    std::string args;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"info " + dir.File("hostile.map"), {"0: \"" + shown + "\" id", ", \"L\\x1B[31m\", "}},
+      {"maplets info " + dir.File("hostile.set"), {"tileset: \"" + shown + "\"\n"}},
+      {"tileset info " + dir.File("hostile.qts"), {"\t" + shown + "\n", "group\t0-15\t" + shown}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const testing::ToolRun run = Qmtool(c.args, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& text : c.expected) EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find_first_of("\x1B\x07\x7F"), std::string::npos) << run.out;
+  }
+  const testing::ToolRun json = Qmtool("info --json " + dir.File("hostile.map"), dir);
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.find('\x1B'), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(json.out)["levels"][0]["title"],
+            "A\x1B]0;owned\x07"
+            "B\x1B[2J\nC\x7F\xC2\x81\tD");
 }
 
 TEST(QmtoolMapTest, HelpListsTheSubcommands) {
