@@ -20,7 +20,7 @@ enum SlotState : int { kFree = 0, kFilling, kFile, kFolder };
 // by slot with atomic operations, with the path kept inside the slot.
 struct Slot {
   std::atomic<int> state{kFree};
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};
 };
 constexpr int kSlots = 64;
 constinit Slot g_slots[kSlots];
