@@ -223,6 +223,11 @@ int RunPack(const std::vector<std::string>& raw) {
   AtomicFileWriter out(args.Positional()[1]);
   WriteRawTiles(header, tiles, out);
   out.Commit();
+  // Say where the editor and `export --tileset` look, so the new file can be put
+  // where they find it by name.
+  std::cout << "wrote " << args.Positional()[1] << " (" << tiles.size()
+            << " tiles); tilesets load by name from "
+            << TilesetFolderList(ProgramFolders::Discover(ProgramDirectory())) << "\n";
   return 0;
 }
 
