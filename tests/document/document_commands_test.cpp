@@ -243,6 +243,17 @@ TEST_F(DocumentCommandsTest, IncompleteMapsOpenOnlyWhenTheUserSaysSo) {
   EXPECT_TRUE(dialogs.questions.empty()) << "a complete map opens without a question";
 }
 
+// Saving a document that New never ran on (a tool, a script host, a test) still
+// writes a map that opens without the question about incomplete files.
+TEST_F(DocumentCommandsTest, AFreshDocumentSavesAFileThatOpensAsAMap) {
+  MapDocument fresh;
+  const std::string path = dir.File("fresh.map");
+  SaveMapFile(fresh, path, 32);
+  dialogs = FakeDialogs();
+  EXPECT_TRUE(commands.OpenMap(path));
+  EXPECT_TRUE(dialogs.questions.empty());
+}
+
 TEST_F(DocumentCommandsTest, ReadOnlyMapOpens) {
   const std::string path = SavedMap("readonly.map");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
