@@ -69,6 +69,41 @@ long Arguments::IntValue(const std::string& name, long fallback, long low, long 
   return value;
 }
 
+AcceptIncompleteMap OpenIncompleteMapsOnlyIf(bool force) {
+  return [force](const std::string& path, const std::string& cause) {
+    if (force) return true;
+    std::cerr << "qmtool: \"" << path
+              << "\" does not look like a complete Quillmarch map: " << cause
+              << " (--force opens it anyway)\n";
+    return false;
+  };
+}
+
+std::string Printable(const std::string& utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F, the C1 controls, encoded as C2 80 to C2 9F.
+      const auto low = static_cast<unsigned char>(utf8[++i]);
+      out += {'\\', 'u', '0', '0', kHex[low >> 4], kHex[low & 15]};
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string ProgramDirectory() {
   std::vector<char> buffer(4096);
   const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);

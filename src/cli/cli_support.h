@@ -8,6 +8,7 @@
 
 #include "common/user_folders.h"
 #include "common/user_interaction.h"
+#include "document/map_file.h"
 #include "document/map_view_host.h"
 
 namespace qm::cli {
@@ -37,6 +38,17 @@ class Arguments {
   std::vector<std::pair<std::string, std::string>> values_;
   std::vector<std::string> flags_;
 };
+
+// qmtool's answer to a map that does not look complete (foreign, empty or cut
+// short): with --force it is opened; otherwise nothing is asked, the cause goes to
+// stderr and the command ends with exit status 1.
+AcceptIncompleteMap OpenIncompleteMapsOnlyIf(bool force);
+
+// Text from a file made printable on a terminal: control characters (C0 but the
+// tab, DEL and C1, which terminals take for commands such as ESC ] 0 ; or
+// ESC [ 2 J) are written as \n, \r or \xHH / \u0080..\u009F. Used for every
+// name or title qmtool prints as text; --json escapes on its own.
+std::string Printable(const std::string& utf8);
 
 // The directory of the running executable.
 std::string ProgramDirectory();

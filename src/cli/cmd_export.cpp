@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kUsage =
     "export MAP OUT [--level N] [--cell-size S] [--region C0,R0,C1,R1] [--tileset NAME] "
-    "[--quarters] [--walls-overlay OVERLAY.png]";
+    "[--quarters] [--walls-overlay OVERLAY.png] [--force]";
 
 // A tabletop file's default: a common size for virtual tabletops' grids.
 constexpr int kVttCellSize = 100;
@@ -107,7 +107,8 @@ int WriteVtt(const std::string& out, const TMap& level, const Tileset& tileset, 
 }  // namespace
 
 int RunExport(const std::vector<std::string>& raw) {
-  Arguments args(raw, {"level", "cell-size", "region", "tileset", "walls-overlay"}, {"quarters"});
+  Arguments args(raw, {"level", "cell-size", "region", "tileset", "walls-overlay"},
+                 {"quarters", "force"});
   args.ExpectPositional(2, kUsage);
   const std::string& map_path = args.Positional()[0];
   const std::string& out = args.Positional()[1];
@@ -127,7 +128,10 @@ int RunExport(const std::vector<std::string>& raw) {
   // Refuse a bad name before the map and tileset are read.
   if (!vtt) RequirePictureFormat(out);
 
-  const LoadedMap map = LoadMapFile(map_path, NewMapHeader(32));
+  const auto read =
+      LoadMapFile(map_path, NewMapHeader(32), OpenIncompleteMapsOnlyIf(args.Flag("force")));
+  if (!read) return 1;
+  const LoadedMap& map = *read;
   const int level_count = static_cast<int>(map.levels.size());
   const int level = static_cast<int>(args.IntValue("level", 0, 0, level_count - 1));
   const int cell_size = static_cast<int>(

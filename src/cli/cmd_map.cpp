@@ -35,11 +35,14 @@ std::string VisibleLayers(const TMap& level) {
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& raw) {
-  Arguments args(raw, {}, {"json"});
-  args.ExpectPositional(1, "info [--json] MAP");
+  Arguments args(raw, {}, {"json", "force"});
+  args.ExpectPositional(1, "info [--json] MAP [--force]");
   // The header a map is read over is that of a new map, as in the editor after
   // start-up, so a short file shows the new map's values where it has none.
-  const LoadedMap map = LoadMapFile(args.Positional()[0], NewMapHeader(32));
+  const auto read = LoadMapFile(args.Positional()[0], NewMapHeader(32),
+                                OpenIncompleteMapsOnlyIf(args.Flag("force")));
+  if (!read) return 1;
+  const LoadedMap& map = *read;
   const MapHeader& header = map.header;
 
   if (args.Flag("json")) {
@@ -48,7 +51,8 @@ int RunInfo(const std::vector<std::string>& raw) {
     out["cellSize"] = header.CellSize();
     out["lastLevelId"] = header.LastLevelID();
     auto names = nlohmann::ordered_json::array();
-    for (int layer = 0; layer < kLayerCount; ++layer) names.push_back(Cp1252ToUtf8(header.LayerName(layer)));
+    for (int layer = 0; layer < kLayerCount; ++layer)
+      names.push_back(Cp1252ToUtf8(header.LayerName(layer)));
     out["layerNames"] = names;
     auto levels = nlohmann::ordered_json::array();
     for (const auto& level : map.levels) {
@@ -57,7 +61,8 @@ int RunInfo(const std::vector<std::string>& raw) {
       entry["levelId"] = level->LevelID();
       entry["backgroundTile"] = level->BackgroundTile();
       auto visible = nlohmann::ordered_json::array();
-      for (int layer = 0; layer < kLayerCount; ++layer) visible.push_back(level->LayerVisible(layer));
+      for (int layer = 0; layer < kLayerCount; ++layer)
+        visible.push_back(level->LayerVisible(layer));
       entry["layerVisible"] = visible;
       entry["showHidden"] = level->ShowHidden() != 0;
       entry["usedSlots"] = UsedSlots(*level);
@@ -73,12 +78,13 @@ int RunInfo(const std::vector<std::string>& raw) {
             << "last level ID: " << header.LastLevelID() << "\n"
             << "layer names:";
   for (int layer = 0; layer < kLayerCount; ++layer) {
-    std::cout << (layer ? ", " : " ") << '"' << Cp1252ToUtf8(header.LayerName(layer)) << '"';
+    std::cout << (layer ? ", " : " ") << '"' << Printable(Cp1252ToUtf8(header.LayerName(layer)))
+              << '"';
   }
   std::cout << "\n";
   for (std::size_t i = 0; i < map.levels.size(); ++i) {
     const TMap& level = *map.levels[i];
-    std::cout << i << ": \"" << Cp1252ToUtf8(level.Title()) << "\" id " << level.LevelID()
+    std::cout << i << ": \"" << Printable(Cp1252ToUtf8(level.Title())) << "\" id " << level.LevelID()
               << ", background " << level.BackgroundTile() << ", visible layers "
               << VisibleLayers(level) << ", show hidden " << (level.ShowHidden() ? "yes" : "no")
               << ", " << UsedSlots(level) << " used slots\n";
@@ -87,12 +93,13 @@ int RunInfo(const std::vector<std::string>& raw) {
 }
 
 int RunResave(const std::vector<std::string>& raw) {
-  Arguments args(raw, {}, {});
-  args.ExpectPositional(2, "resave IN OUT");
+  Arguments args(raw, {}, {"force"});
+  args.ExpectPositional(2, "resave IN OUT [--force]");
   MapDocument document;
   TerminalDialogs dialogs;
   HeadlessView view(32);
   DocumentCommands commands(document, {dialogs, dialogs, view});
+  commands.DecideIncompleteMapsBy(OpenIncompleteMapsOnlyIf(args.Flag("force")));
   // As in the editor after start-up: a short file is read over a new map's header.
   commands.NewMap();
   if (!commands.OpenMap(args.Positional()[0])) return 1;

@@ -71,7 +71,7 @@ int RunMapletsInfo(const std::vector<std::string>& raw) {
     return 0;
   }
 
-  std::cout << "tileset: \"" << Cp1252ToUtf8(set.SetTilesetName()) << "\"\n"
+  std::cout << "tileset: \"" << Printable(Cp1252ToUtf8(set.SetTilesetName())) << "\"\n"
             << "editor: tile " << int{set.EditorTile()} << ", position " << set.EditorPosition()
             << " \"" << MapletPositionName(set.EditorPosition()) << "\""
             << StoredNote(set.EditorPositionByte(), set.EditorPosition()) << ", section "
@@ -94,8 +94,8 @@ int RunRandom(const std::vector<std::string>& raw) {
   // "-o OUT" reads as "--output OUT"; the shared parser knows long options only.
   std::vector<std::string> expanded;
   for (const auto& arg : raw) expanded.push_back(arg == "-o" ? "--output" : arg);
-  Arguments args(expanded, {"maplets", "level", "seed", "output"}, {});
-  const std::string usage = "random MAP --maplets SET [--level N] [--seed S] [-o OUT]";
+  Arguments args(expanded, {"maplets", "level", "seed", "output"}, {"force"});
+  const std::string usage = "random MAP --maplets SET [--level N] [--seed S] [-o OUT] [--force]";
   args.ExpectPositional(1, usage);
   const auto set_path = args.Value("maplets");
   if (!set_path) throw CliError{"usage: qmtool " + usage};
@@ -111,6 +111,7 @@ int RunRandom(const std::vector<std::string>& raw) {
   TerminalDialogs dialogs;
   HeadlessView view(32);
   DocumentCommands commands(document, {dialogs, dialogs, view});
+  commands.DecideIncompleteMapsBy(OpenIncompleteMapsOnlyIf(args.Flag("force")));
   std::error_code ignored;
   if (std::filesystem::exists(map_path, ignored)) {
     if (!commands.OpenMap(map_path)) return 1;

@@ -5,6 +5,10 @@
 //   number  DefaultLayer  Hidden  SmartTool  name
 // Lines starting with '#' and empty lines are ignored. Images travel byte for byte,
 // so unpacking and packing again gives back the same file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +19,7 @@
 #include "cli/commands.h"
 #include "common/errors.h"
 #include "common/file_io.h"
+#include "common/temporary_paths.h"
 #include "common/text_encoding.h"
 #include "tiles/tileset.h"
 
@@ -67,6 +72,72 @@ std::string ReadTileList(const std::string& path) {
   return text;
 }
 
+// Unpacking writes into a hidden folder beside the target and puts the files in
+// place only when every one of them is on disk, so a full disk or Ctrl+C leaves
+// the target as it was instead of half a tileset.
+class StagingFolder {
+ public:
+  explicit StagingFolder(std::string target) : target_(std::move(target)) {
+    while (target_.size() > 1 && target_.back() == '/') target_.pop_back();
+    std::error_code error;
+    std::filesystem::create_directories(DirectoryOf(target_), error);
+    if (error) throw UserError(CannotCreateMessage(target_, error.message()));
+    const auto status = std::filesystem::status(target_, error);
+    target_exists_ = std::filesystem::exists(status);
+    if (target_exists_ && !std::filesystem::is_directory(status)) {
+      throw UserError(CannotCreateMessage(target_, SystemReason(ENOTDIR)));
+    }
+    std::string pattern = TemporaryPatternBeside(target_);
+    CleanupSignalsBlocked blocked;
+    if (!::mkdtemp(pattern.data()))
+      throw UserError(CannotCreateMessage(target_, SystemReason(errno)));
+    path_ = pattern;
+    registration_ = RegisteredTemporaryPath(path_, TemporaryKind::Folder);
+  }
+  ~StagingFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+  // A new target becomes the staging folder by one rename; an existing one
+  // takes its files one rename each (files of the folder that unpacking does not
+  // write stay, as they always did).
+  void Finish() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!target_exists_) {
+      ::chmod(path_.c_str(), 0777 & ~mask);  // mkdtemp made it private
+      if (::rename(path_.c_str(), target_.c_str()) != 0) {
+        throw UserError(CannotCreateMessage(target_, SystemReason(errno)));
+      }
+    } else {
+      for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        const std::string name = entry.path().filename().string();
+        const std::string to = JoinPath(target_, name);
+        if (::rename(entry.path().c_str(), to.c_str()) != 0) {
+          throw UserError(CannotCreateMessage(to, SystemReason(errno)));
+        }
+      }
+      ::rmdir(path_.c_str());
+    }
+    path_.clear();
+    registration_.Release();
+    SyncDirectoryOf(JoinPath(target_, kListName));
+    SyncDirectoryOf(target_);
+  }
+
+ private:
+  std::string target_;
+  bool target_exists_ = false;
+  std::string path_;
+  RegisteredTemporaryPath registration_;
+};
+
 long ParseField(const std::string& text, long low, long high, const std::string& what, int line) {
   std::size_t used = 0;
   long value = 0;
@@ -78,7 +149,7 @@ long ParseField(const std::string& text, long low, long high, const std::string&
   if (used == 0 || used != text.size() || value < low || value > high) {
     throw CliError{std::string(kListName) + " line " + std::to_string(line) + ": " + what +
                    " must be a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high) + ", not \"" + text + "\""};
+                   std::to_string(high) + ", not \"" + Printable(text) + "\""};
   }
   return value;
 }
@@ -171,10 +242,8 @@ int RunUnpack(const std::vector<std::string>& raw) {
     InputFile in(args.Positional()[0]);
     tiles = ReadRawTiles(in, header);
   }
-  const std::string dir = args.Positional()[1];
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) throw UserError(CannotCreateMessage(dir, error.message()));
+  StagingFolder staging(args.Positional()[1]);
+  const std::string dir = staging.Path();
 
   bool header_reserved = false;
   for (std::size_t i = 0; i < header.size(); ++i) {
@@ -207,6 +276,7 @@ int RunUnpack(const std::vector<std::string>& raw) {
   const std::string roles_text = RolesFileText(tiles, TileFileName);
   roles.Write(roles_text.data(), roles_text.size());
   roles.Commit();
+  staging.Finish();
   return 0;
 }
 
@@ -226,7 +296,7 @@ int PrintTilesetInfo(const std::vector<std::string>& raw) {
     std::cout << tile << '\t' << image.Width() << 'x' << image.Height() << '\t'
               << ColorTypeName(image.ColorType()) << '\t' << p.DefaultLayer() << '\t'
               << int(p.HiddenByte()) << '\t' << int(p.SmartToolByte()) << '\t'
-              << Cp1252ToUtf8(p.TileName()) << '\n';
+              << Printable(Cp1252ToUtf8(p.TileName())) << '\n';
   }
   // A smart-tool group is its base tile and the 15 pieces after it.
   int groups = 0;
@@ -236,7 +306,7 @@ int PrintTilesetInfo(const std::vector<std::string>& raw) {
     ++groups;
     const int last = tile + 15;
     lines << "group\t" << tile << '-' << last << '\t'
-          << Cp1252ToUtf8(tileset.Properties(tile).TileName());
+          << Printable(Cp1252ToUtf8(tileset.Properties(tile).TileName()));
     if (last >= tileset.TileCount())
       lines << "\t(incomplete: the tileset ends at tile " << tileset.TileCount() - 1 << ")";
     else if (last > 255)

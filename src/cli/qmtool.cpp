@@ -8,6 +8,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "common/errors.h"
+#include "common/temporary_paths.h"
 
 namespace {
 
@@ -16,11 +17,15 @@ void PrintHelp(std::ostream& out) {
   for (const auto& sub : qm::cli::Subcommands()) {
     std::string usage = sub.usage;
     out << "  " << usage;
-    if (usage.size() < 44) out << std::string(44 - usage.size(), ' ');
-    else out << "\n" << std::string(46, ' ');
+    if (usage.size() < 44)
+      out << std::string(44 - usage.size(), ' ');
+    else
+      out << "\n" << std::string(46, ' ');
     out << sub.summary << "\n";
   }
-  out << "\nExit status 0 on success; otherwise a one-line message on stderr.\n";
+  out << "\nA map that does not look complete (another kind of file, empty or cut short) is\n"
+         "refused unless --force is given.\n"
+         "Exit status 0 on success; otherwise a one-line message on stderr.\n";
 }
 
 // Matches the longest subcommand name ("tileset pack" before "tileset").
@@ -31,8 +36,9 @@ const qm::cli::Subcommand* Find(const std::vector<std::string>& args, std::size_
     const auto space = name.find(' ');
     const std::size_t n = space == std::string::npos ? 1 : 2;
     if (args.size() < n) continue;
-    const bool match = n == 1 ? args[0] == name
-                              : args[0] == name.substr(0, space) && args[1] == name.substr(space + 1);
+    const bool match = n == 1
+                           ? args[0] == name
+                           : args[0] == name.substr(0, space) && args[1] == name.substr(space + 1);
     if (match && (!best || n > words)) {
       best = &sub;
       words = n;
@@ -44,6 +50,8 @@ const qm::cli::Subcommand* Find(const std::vector<std::string>& args, std::size_
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ctrl+C during an export or an unpack leaves no half-written file behind.
+  qm::RemoveTemporaryPathsOnSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp(args.empty() ? std::cerr : std::cout);

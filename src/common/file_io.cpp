@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/errors.h"
+#include "common/temporary_paths.h"
 
 namespace qm {
 
@@ -105,15 +107,27 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), targe
     }
   }
   // The temporary file lives beside the target so the final rename stays on one
-  // file system and is atomic.
-  std::string pattern = JoinPath(DirectoryOf(target_), "." + FileNameOf(target_) + ".XXXXXX");
-  fd_ = ::mkstemp(pattern.data());
-  if (fd_ < 0) throw UserError(CannotCreateMessage(path, SystemReason(errno)));
+  // file system and is atomic. Signals stay blocked until it is registered, so
+  // that Ctrl+C in qmtool cannot come between its creation and its registration.
+  std::string pattern = TemporaryPatternBeside(target_);
+  {
+    CleanupSignalsBlocked blocked;
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) throw UserError(CannotCreateMessage(path, SystemReason(errno)));
+    registration_ = RegisteredTemporaryPath(pattern, TemporaryKind::File);
+  }
   temp_path_ = pattern;
-  // mkstemp creates the file 0600: keep the mode of the file being replaced, or
-  // give a new file the mode a plain create would.
-  mode_t mode = st.st_mode & 07777;
-  if (!exists) {
+  // mkstemp creates the file 0600 and ours: a replaced file keeps its owner and
+  // group where we may give them (root saving another user's map; a group we
+  // belong to) and its mode, except setuid and setgid, which a file rewritten by
+  // an editor must not carry on; a new file gets the mode a plain create would.
+  mode_t mode = st.st_mode & 07777 & ~mode_t{S_ISUID | S_ISGID};
+  if (exists) {
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+      [[maybe_unused]] const int ignored = ::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+    }
+  } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
@@ -125,6 +139,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), targe
 AtomicFileWriter::~AtomicFileWriter() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
+  // registration_ goes after the unlink: a signal in between finds nothing to do.
 }
 
 void AtomicFileWriter::Write(const void* data, std::size_t size) {
@@ -162,8 +177,38 @@ void AtomicFileWriter::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) FailWrite(errno);
-  if (!direct_ && ::rename(temp_path_.c_str(), target_.c_str()) != 0) FailWrite(errno);
+  if (direct_) {
+    committed_ = true;
+    return;
+  }
+  if (::rename(temp_path_.c_str(), target_.c_str()) != 0) FailWrite(errno);
   committed_ = true;
+  registration_.Release();
+  SyncDirectoryOf(target_);
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  // The rename lives in the directory: until the directory is on disk, a power
+  // cut may bring back the old file, or no file at all for a new one. The save
+  // itself has happened by now, so a directory that cannot be synced (some file
+  // systems refuse) is no failure to report.
+  const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::string TemporaryPatternBeside(const std::string& path) {
+  // Short, because a name near the 255-byte limit leaves no room for a suffix and
+  // its file could not be saved at all; the first bytes of the name stay (cut on a
+  // character boundary) so that a file left by a crash says whose it was.
+  const std::string name = FileNameOf(path);
+  std::size_t keep = std::min<std::size_t>(name.size(), 16);
+  while (keep > 0 && keep < name.size() &&
+         (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+    --keep;
+  }
+  return JoinPath(DirectoryOf(path), "." + name.substr(0, keep) + ".XXXXXX");
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/byte_stream.h"
+#include "common/temporary_paths.h"
 
 namespace qm {
 
@@ -32,8 +33,10 @@ class InputFile : public ByteSource {
 // Writes a file through a temporary file in the same directory, which Commit()
 // flushes to disk and renames over the target. Until then, and whenever anything
 // fails, the previous file is untouched; an uncommitted temporary file is removed.
-// A target that is a device or a pipe is written directly; a pipe nobody reads is
-// refused when the writer is made, never waited for.
+// A replaced file keeps its owner and group where permitted and its mode without
+// setuid/setgid; after the rename the directory is flushed too. A target that is
+// a device or a pipe is written directly; a pipe nobody reads is refused when the
+// writer is made, never waited for.
 class AtomicFileWriter : public ByteSink {
  public:
   // Throws UserError "Cannot create file ..." when the file cannot be created.
@@ -53,11 +56,19 @@ class AtomicFileWriter : public ByteSink {
   std::string path_;    // as the caller named it, for messages
   std::string target_;  // the file that gets replaced
   std::string temp_path_;
+  RegisteredTemporaryPath registration_;  // removes temp_path_ if a signal ends qmtool
   bool direct_ = false;
   int fd_ = -1;
   std::string buffer_;
   bool committed_ = false;
 };
+
+// A mkstemp/mkdtemp pattern for a temporary file or folder beside path: short,
+// hidden, starting with the first bytes of path's name.
+std::string TemporaryPatternBeside(const std::string& path);
+
+// Flushes the directory holding path to disk, so that a rename into it lasts.
+void SyncDirectoryOf(const std::string& path);
 
 // The directory part of a path ("." when there is none) and the name part.
 std::string DirectoryOf(const std::string& path);

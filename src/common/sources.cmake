@@ -2,6 +2,7 @@ list(APPEND QM_CORE_SOURCES
   src/common/byte_stream.cpp
   src/common/errors.cpp
   src/common/file_io.cpp
+  src/common/temporary_paths.cpp
   src/common/text_encoding.cpp
   src/common/user_folders.cpp
 )

@@ -6,7 +6,13 @@
 
 namespace qm {
 
-FileDialogRequest MapFileDialog() { return {"Quillmarch Map Files (*.map)|*.map", "map"}; }
+std::string IncompleteMapQuestion(const std::string& cause) {
+  return "This file does not look like a complete Quillmarch map: " + cause + ". Open it anyway?";
+}
+
+FileDialogRequest MapFileDialog() {
+  return {"Quillmarch Map Files (*.map)|*.map", "map"};
+}
 
 std::string CaptionFor(const std::string& file_name) {
   return std::string(kCaptionWithFile) + (file_name.empty() ? "" : FileNameOf(file_name));
@@ -62,13 +68,20 @@ bool DocumentCommands::OpenMap(const std::string& name) {
     if (!chosen) return false;
     path = *chosen;
   }
-  LoadedMap loaded;
+  // A picture renamed .map, or a map cut short, would otherwise open as levels of
+  // garbage, and the next Save would write them over the file.
+  const AcceptIncompleteMap ask = [this](const std::string&, const std::string& cause) {
+    return host_.dialogs.AskYesNo(IncompleteMapQuestion(cause));
+  };
+  std::optional<LoadedMap> read;
   try {
-    loaded = LoadMapFile(path, doc_.Header());
+    read = LoadMapFile(path, doc_.Header(), decide_incomplete_ ? decide_incomplete_ : ask);
   } catch (const UserError& error) {
     host_.dialogs.ShowError(error.what());
     return false;
   }
+  if (!read) return false;
+  LoadedMap& loaded = *read;
   doc_.Header() = loaded.header;
   doc_.ReplaceLevels(std::move(loaded.levels));
   doc_.SetDocumentFileName(path);

@@ -5,6 +5,7 @@
 
 #include "common/user_interaction.h"
 #include "document/map_document.h"
+#include "document/map_file.h"
 #include "document/map_view_host.h"
 
 namespace qm {
@@ -13,6 +14,9 @@ inline constexpr const char* kSaveChangesQuestion =
     "The Current Map Has Been Modified. Do You Want To Save?";
 inline constexpr const char* kCaption = "Quillmarch Pro";
 inline constexpr const char* kCaptionWithFile = "Quillmarch Pro - ";
+
+// "This file does not look like a complete Quillmarch map: <cause>. Open it anyway?"
+std::string IncompleteMapQuestion(const std::string& cause);
 
 FileDialogRequest MapFileDialog();
 
@@ -47,11 +51,19 @@ class DocumentCommands {
   // false after Cancel or a save that did not happen.
   bool SettleUnsavedChanges();
 
+  // Who decides about a file that does not look like a complete map (foreign,
+  // empty or cut short). By default the user is asked IncompleteMapQuestion:
+  // Yes opens it, No leaves everything as it was. qmtool decides by --force.
+  void DecideIncompleteMapsBy(AcceptIncompleteMap decide) {
+    decide_incomplete_ = std::move(decide);
+  }
+
  private:
   void RefillLevels();
 
   MapDocument& doc_;
   DocumentHost host_;
+  AcceptIncompleteMap decide_incomplete_;
 };
 
 // "Quillmarch Pro - " followed by the file name without its directory.

@@ -5,7 +5,7 @@
 
 namespace qm {
 
-MapDocument::MapDocument() {
+MapDocument::MapDocument() : header_(NewMapHeader(32)) {
   levels_.push_back(std::make_unique<TMap>("Level 1"));
   buffers_[0] = std::make_unique<TMap>("UnDo");
   buffers_[1] = std::make_unique<TMap>("Edit");

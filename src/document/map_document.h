@@ -12,8 +12,10 @@ namespace qm {
 
 class MapDocument {
  public:
-  // The program-start state: one level "Level 1" with the creation defaults, an
-  // all-zero header, and the scratch levels "UnDo", "Edit" and "Hold".
+  // The program-start state: one level "Level 1" with the creation defaults, the
+  // header of a new map (so that whatever saves a document before New has run
+  // still writes a file that opens as a map, signature and all), and the scratch
+  // levels "UnDo", "Edit" and "Hold".
   MapDocument();
 
   MapHeader& Header() { return header_; }

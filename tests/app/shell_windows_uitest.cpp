@@ -456,14 +456,23 @@ TEST(ShippedHelp, TheShortcutsPageListsEveryShortcutOfTheMenus) {
     EXPECT_TRUE(page.contains(QString(">%1<").arg(keys))) << keys << " is not listed";
 }
 
+// Scripts run with the user's rights; the help says so before anyone runs a
+// script from someone else.
+TEST(ShippedHelp, TheScriptsPageSaysWhatAScriptMayDo) {
+  const QString page = ReadText(ShippedHelpFolder() + "/scripts.htm");
+  for (const char* text : {"Scripts and safety", "any file", "../", "read it before you run it"})
+    EXPECT_TRUE(page.contains(QLatin1String(text))) << text;
+  EXPECT_TRUE(ReadText(ShippedHelpFolder() + "/index.htm").contains("href=\"scripts.htm\""));
+}
+
 TEST(ShippedHelp, LeavesOutWhatThisReleaseDoesNotOffer) {
-  // Scripting is not in this release; no page may send users looking.
+  // The script editor and its keys are not in this release; no page may send
+  // users looking. (Scripts themselves, run by qmtool, have their help page.)
   struct Absent {
     const char* text;
     Qt::CaseSensitivity match;
   };
-  static const Absent kAbsent[] = {
-      {"script", Qt::CaseInsensitive}, {"F9", Qt::CaseSensitive}, {"F4", Qt::CaseSensitive}};
+  static const Absent kAbsent[] = {{"F9", Qt::CaseSensitive}, {"F4", Qt::CaseSensitive}};
   QStringList files = ShippedPages();
   for (QString& file : files) file = ShippedHelpFolder() + "/" + file;
   files << QStringLiteral(QM_SOURCE_DIR "/assets/whatsnew.htm");

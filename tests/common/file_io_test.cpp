@@ -56,6 +56,53 @@ TEST(AtomicFileWriterTest, KeepsModeAndWritesThroughSymbolicLinks) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// The temporary name is short, so a name near the file system's 255-byte limit
+// still saves; what is kept of the name is cut on a character boundary.
+TEST(AtomicFileWriterTest, NamesUpToTheLimitSave) {
+  TempDir dir;
+  for (const std::size_t length : {200u, 248u, 255u}) {
+    const std::string path = dir.File(std::string(length - 4, 'n') + ".map");
+    Save(path, "long");
+    EXPECT_EQ(ReadBytes(path).size(), 4u) << length;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
+
+  const struct {
+    std::string path, pattern;
+  } cases[] = {
+      {"/d/out.png", "/d/.out.png.XXXXXX"},
+      {"plain", "./.plain.XXXXXX"},
+      {"/d/" + std::string(300, 'x'), "/d/." + std::string(16, 'x') + ".XXXXXX"},
+      // 'é' is two bytes: sixteen bytes would end inside the eighth.
+      {"/d/a\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.map",
+       "/d/.a\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.XXXXXX"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TemporaryPatternBeside(c.path), c.pattern);
+}
+
+// Replacing a file must not hand it to whoever saved it (root saving a user's
+// map) nor carry setuid/setgid onto rewritten content.
+TEST(AtomicFileWriterTest, ReplacedFileKeepsOwnerAndGroupButNoSetId) {
+  TempDir dir;
+  const std::string path = dir.File("owned.map");
+  WriteBytes(path, {'x'});
+  ASSERT_EQ(::chmod(path.c_str(), 06754), 0);
+  struct stat st {};
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 06754), 0);  // chown cleared the set-id bits
+  }
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const uid_t owner = st.st_uid;
+  const gid_t group = st.st_gid;
+  Save(path, "saved by someone else");
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, 0754u);
+  if (::geteuid() != 0) GTEST_SKIP() << "keeping another user's ownership needs root";
+}
+
 TEST(AtomicFileWriterTest, LargeWritesArriveWhole) {
   TempDir dir;
   std::string big(3 << 20, '\0');

@@ -12,7 +12,7 @@ TEST(TextEncodingTest, Windows1252AndUtf8) {
       {"Level 1", "Level 1"},
       {"Caf\xE9", "Caf\xC3\xA9"},
       {"\x80 \x9F", "\xE2\x82\xAC \xC5\xB8"},  // euro sign, Y with diaeresis
-      {"\x81", "\xC2\x81"},                     // undefined bytes map to C1 controls
+      {"\x81", "\xC2\x81"},                    // undefined bytes map to C1 controls
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& c : cases) {
@@ -22,10 +22,10 @@ TEST(TextEncodingTest, Windows1252AndUtf8) {
 }
 
 TEST(TextEncodingTest, WhatWindows1252CannotHoldBecomesAQuestionMark) {
-  EXPECT_EQ(Utf8ToCp1252("\xE2\x98\x83"), "?");      // snowman
+  EXPECT_EQ(Utf8ToCp1252("\xE2\x98\x83"), "?");        // snowman
   EXPECT_EQ(Utf8ToCp1252("\xF0\x9F\x90\x89x"), "?x");  // dragon, four bytes
-  EXPECT_EQ(Utf8ToCp1252("\xC3"), "?");              // cut short
-  EXPECT_EQ(Utf8ToCp1252("\xFFok"), "?ok");          // not UTF-8 at all
+  EXPECT_EQ(Utf8ToCp1252("\xC3"), "?");                // cut short
+  EXPECT_EQ(Utf8ToCp1252("\xFFok"), "?ok");            // not UTF-8 at all
 }
 
 }  // namespace

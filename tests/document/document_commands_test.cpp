@@ -179,6 +179,81 @@ TEST_F(DocumentCommandsTest, OpenFailureShowsTheErrorAndChangesNothing) {
   EXPECT_TRUE(EditPresent());
 }
 
+// A file that does not look like a complete map is opened only when the user says
+// so; No leaves the map, its file name, the flag and the caption as they were.
+TEST_F(DocumentCommandsTest, IncompleteMapsOpenOnlyWhenTheUserSaysSo) {
+  const std::string complete = SavedMap("complete.map");
+  const auto bytes = ReadBytes(complete);
+  const std::string png = dir.File("picture.map");
+  testing::WriteBytes(
+      png, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+  const std::string cut = dir.File("cut.map");
+  testing::WriteBytes(cut, {bytes.begin(), bytes.begin() + kHeaderBytes + kLevelBytes + 100});
+  const std::string empty = dir.File("empty.map");
+  testing::WriteBytes(empty, {});
+  const struct {
+    std::string path, cause;
+  } files[] = {
+      {empty, "the file is empty"},
+      {png, "it does not begin with the map signature"},
+      {cut, "its header declares 2 levels but the file holds only 1 and part of another"},
+  };
+  for (const auto& f : files) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(f.path + (yes ? " Yes" : " No"));
+      commands.NewMap();
+      const std::string own = dir.File("own.map");
+      ASSERT_TRUE(commands.SaveMap(own));
+      Edit();
+      view.caption = "before";
+      view.refills = 0;
+      dialogs = FakeDialogs();
+      dialogs.answers = {Answer::No};  // the unsaved changes are let go
+      dialogs.yes_no = {yes};
+      const bool opened = commands.OpenMap(f.path);
+      EXPECT_EQ(dialogs.questions,
+                (std::vector<std::string>{kSaveChangesQuestion,
+                                          "This file does not look like a complete Quillmarch "
+                                          "map: " +
+                                              f.cause + ". Open it anyway?"}));
+      EXPECT_TRUE(dialogs.errors.empty());
+      EXPECT_EQ(opened, yes);
+      if (yes) {
+        EXPECT_FALSE(EditPresent());
+        EXPECT_FALSE(doc.Modified());
+        EXPECT_EQ(doc.DocumentFileName(), f.path);
+        EXPECT_EQ(view.caption, CaptionFor(f.path));
+      } else {
+        EXPECT_TRUE(EditPresent());
+        EXPECT_TRUE(doc.Modified());
+        EXPECT_EQ(doc.DocumentFileName(), own);
+        EXPECT_EQ(view.caption, "before");
+        EXPECT_EQ(view.refills, 0);
+      }
+    }
+  }
+  // The cut map, opened anyway last, keeps what it holds: the first level, and
+  // the second as far as the file goes (its title lies beyond the end).
+  ASSERT_EQ(doc.LevelCount(), 2);
+  EXPECT_EQ(doc.Level(0).Title(), "Level 1");
+  EXPECT_EQ(doc.Level(1).Title(), "");
+
+  dialogs = FakeDialogs();
+  ASSERT_TRUE(commands.OpenMap(complete));
+  EXPECT_TRUE(dialogs.questions.empty()) << "a complete map opens without a question";
+}
+
+// Saving a document that New never ran on (a tool, a script host, a test) still
+// writes a map that opens without the question about incomplete files.
+TEST_F(DocumentCommandsTest, AFreshDocumentSavesAFileThatOpensAsAMap) {
+  MapDocument fresh;
+  const std::string path = dir.File("fresh.map");
+  SaveMapFile(fresh, path, 32);
+  dialogs = FakeDialogs();
+  EXPECT_TRUE(commands.OpenMap(path));
+  EXPECT_TRUE(dialogs.questions.empty());
+}
+
 TEST_F(DocumentCommandsTest, ReadOnlyMapOpens) {
   const std::string path = SavedMap("readonly.map");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/byte_stream.h"
+#include "common/errors.h"
 #include "document/document_commands.h"
 #include "testing/document_fakes.h"
 #include "testing/temp_dir.h"
@@ -31,7 +32,7 @@ std::vector<std::uint8_t> MapBytes(const MapHeader& header, int levels) {
 
 LoadedMap Read(const std::vector<std::uint8_t>& bytes, const MapHeader& previous) {
   MemorySource source(bytes);
-  return ReadMapFile(source, previous);
+  return ReadMapFile(source, bytes.size(), previous);
 }
 
 struct Fixture : ::testing::Test {
@@ -62,7 +63,10 @@ TEST_F(MapFileTest, ReservedBytesSurviveOpenAndSave) {
   // Every byte set, the reserved ones included; only the count and the cell size
   // are refreshed on save, so they hold values the save writes back the same.
   std::vector<std::uint8_t> original(kHeaderBytes + 2 * kLevelBytes);
-  for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  for (std::size_t i = 0; i < original.size(); ++i)
+    original[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  std::copy(kMapSignature.begin(), kMapSignature.end(), original.begin());
+  original[kMapSignature.size()] = 0x1A;
   original[256] = 2;
   original[257] = 0;
   original[258] = 64;
@@ -155,6 +159,94 @@ TEST(MapFileReadTest, AbsurdLevelCountDoesNotFillMemory) {
   header.SetStoredLevelCount(65535);
   const LoadedMap map = Read(MapBytes(header, 1), NewMapHeader(32));
   EXPECT_EQ(map.levels.size(), 1u + kMaxMissingLevels);
+}
+
+MapHeader HeaderDeclaring(int levels) {
+  MapHeader header = NewMapHeader(32);
+  header.SetStoredLevelCount(static_cast<std::uint16_t>(levels));
+  return header;
+}
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+// Which files do not look like a complete map, and the cause the user reads
+// before deciding whether to open one anyway.
+TEST(MapFileReadTest, TellsWhyAFileIsNoCompleteMap) {
+  const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                         0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  MapHeader renamed_version = NewMapHeader(32);
+  renamed_version.Bytes()[18] = '1';  // "Quillmarch-Map v1.1"
+  MapHeader no_mark = NewMapHeader(32);
+  no_mark.Bytes()[19] = 0;
+  const auto two = MapBytes(HeaderDeclaring(2), 2);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string cause;
+  } cases[] = {
+      {"complete", two, ""},
+      {"bytes after the last level are ignored", Cut(two, two.size() + 7), ""},
+      {"a count of 0 asks for nothing", MapBytes(HeaderDeclaring(0), 0), ""},
+      {"empty", {}, "the file is empty"},
+      {"a picture renamed .map", png, "it does not begin with the map signature"},
+      {"another signature", MapBytes(renamed_version, 1),
+       "it does not begin with the map signature"},
+      {"no end-of-file mark", MapBytes(no_mark, 1), "it does not begin with the map signature"},
+      {"signature cut", Cut(two, 10), "it does not begin with the map signature"},
+      {"header cut", Cut(two, 300), "it ends inside its header, after 300 of 1180 bytes"},
+      {"one level missing", Cut(two, kHeaderBytes + kLevelBytes),
+       "its header declares 2 levels but the file holds only 1"},
+      {"cut inside the second level", Cut(two, kHeaderBytes + kLevelBytes + 40),
+       "its header declares 2 levels but the file holds only 1 and part of another"},
+      {"cut inside the first level", Cut(two, kHeaderBytes + 40),
+       "its header declares 2 levels but the file holds only part of one"},
+      {"no level at all", MapBytes(HeaderDeclaring(1), 0),
+       "its header declares 1 level but the file holds none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source(c.bytes);
+    MapFileReader reader(source, c.bytes.size(), NewMapHeader(32), "x.map");
+    EXPECT_EQ(reader.IncompleteCause(), c.cause);
+    EXPECT_FALSE(reader.ReadLevels().levels.empty());
+  }
+}
+
+// A header may declare 65,535 levels, and a sparse file that long takes no room
+// on disk: it is refused from its header, before any level is made. The source
+// below holds the header alone and only claims the rest, so a reader that went on
+// would find nothing to refuse.
+TEST(MapFileReadTest, RefusesMoreLevelsThanMemoryAllows) {
+  const struct {
+    int declared;
+    std::uint64_t held;  // whole levels the file is long enough for
+    bool refused;
+  } cases[] = {
+      {65535, 65535, true},
+      {kMaxOpenLevels + 1, kMaxOpenLevels + 1, true},
+      {kMaxOpenLevels, kMaxOpenLevels, false},
+      // A damaged count on a short file makes only the empty levels past its end
+      // that reading always allowed: the file is incomplete, not too big.
+      {65535, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declared);
+    const auto bytes = MapBytes(HeaderDeclaring(c.declared), 0);
+    MemorySource source(bytes);
+    const std::uint64_t size = kHeaderBytes + c.held * kLevelBytes;
+    try {
+      MapFileReader reader(source, size, NewMapHeader(32), "huge.map");
+      EXPECT_FALSE(c.refused);
+    } catch (const UserError& error) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot open file \"huge.map\". Its header declares " + std::to_string(c.declared) +
+                    " levels; a map may have at most 4096 (about 724 MB in memory)");
+    }
+  }
 }
 
 TEST(MapFileReadTest, CellSizesOutsideTheZoomStepsOpenAtTheNearestStep) {

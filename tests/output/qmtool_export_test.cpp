@@ -47,6 +47,7 @@ class QmtoolExportTest : public ::testing::Test {
       levels.push_back(std::move(level));
     }
     document.ReplaceLevels(std::move(levels));
+    document.Header() = NewMapHeader(16);
     SaveMapFile(document, Map(), 16);
   }
   void TearDown() override {
