@@ -138,7 +138,8 @@ TEST(QmtoolFilesTest, UnpackPutsItsFilesInPlace) {
   const auto fresh = Qmtool("tileset unpack " + tileset + " " + dir.File("new/deeper"), dir);
   ASSERT_EQ(fresh.status, 0) << fresh.err;
   EXPECT_EQ(Entries(dir.File("new")), 1u);
-  EXPECT_EQ(Entries(dir.File("new/deeper")), 3u);
+  // Two tiles, tiles.tsv and roles.txt.
+  EXPECT_EQ(Entries(dir.File("new/deeper")), 4u);
   EXPECT_EQ(fs::status(dir.File("new/deeper")).permissions() & fs::perms::others_read,
             fs::status(dir.File("new")).permissions() & fs::perms::others_read);
 
@@ -149,7 +150,7 @@ TEST(QmtoolFilesTest, UnpackPutsItsFilesInPlace) {
   const auto existing = Qmtool("tileset unpack " + tileset + " " + dir.File("old"), dir);
   ASSERT_EQ(existing.status, 0) << existing.err;
   EXPECT_EQ(Entries(dir.Path()), beside);
-  EXPECT_EQ(Entries(dir.File("old")), 4u);
+  EXPECT_EQ(Entries(dir.File("old")), 5u);
   EXPECT_EQ(ReadBytes(dir.File("old/0000.png")), ReadBytes(dir.File("new/deeper/0000.png")));
 
   WriteBytes(dir.File("plain"), {'p'});
