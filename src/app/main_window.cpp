@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "app/about.h"
+#include "app/command_line.h"
 #include "app/help_window.h"
 #include "common/record_text.h"
 #include "app/splash.h"
@@ -24,6 +25,7 @@
 #include "app/tool_icons.h"
 #include "app/update_check.h"
 #include "common/file_io.h"
+#include "common/user_folders.h"
 #include "document/level_operations.h"
 #include "document/levelpropedit.h"
 #include "document/mapsetedit.h"
@@ -46,13 +48,11 @@ QString ToQ(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString ProgramSubdirectory(const EditorSession& session, const char* name) {
-  return QDir(ToQString(session.program_directory)).filePath(name);
-}
+constexpr const char* kDefaultTilesetName = "default.qts";
 
-std::optional<QString> RunTilesetDialog(QWidget* parent, const QString& folder) {
+std::optional<QString> RunTilesetDialog(QWidget* parent, const QStringList& folders) {
   TPaletteForm dialog(parent);
-  dialog.SetDirectory(folder);
+  dialog.SetDirectories(folders);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.SelectedPath();
 }
@@ -63,8 +63,8 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
     : QMainWindow(parent),
       session_(session),
       message_boxes_(this),
-      own_map_files_(this, ProgramSubdirectory(session, "Files")),
-      own_maplet_files_(this, ProgramSubdirectory(session, "Maplets")),
+      own_map_files_(this, ToQString(session.folders.MapsFolder())),
+      own_maplet_files_(this, ToQString(session.folders.MapletsFolder())),
       own_picture_files_(this, ToQString(session.program_directory)),
       services_(std::move(services)),
       dialogs_(services_.dialogs ? *services_.dialogs : message_boxes_),
@@ -83,8 +83,8 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
     };
   }
   if (!services_.choose_tileset) {
-    services_.choose_tileset = [this](const QString& folder) {
-      return RunTilesetDialog(this, folder);
+    services_.choose_tileset = [this](const QStringList& folders) {
+      return RunTilesetDialog(this, folders);
     };
   }
   resize(784, 544);
@@ -464,16 +464,48 @@ void Twinviewform::changeEvent(QEvent* event) {
 void Twinviewform::FormActivate() {
   if (!first_activation_) return;
   first_activation_ = false;
-  const std::string& directory = session_.program_directory;
-  Guarded(
-      [&] { LoadTileset(session_.tileset, "", directory, dialogs_, [this] { TilesetLoaded(); }); });
+  const ProgramFolders& folders = session_.folders;
+  Guarded([&] {
+    LoadTileset(session_.tileset, "", folders.RootHolding(kTilesetsFolder, kDefaultTilesetName),
+                dialogs_, [this] { TilesetLoaded(); });
+  });
   Guarded([&] { documents_.NewMap(); });
-  Guarded([&] { maplet_commands_.LoadDefaultMapletSet(directory); });
-  own_map_files_.SetDirectory(ProgramSubdirectory(session_, "Files"));
-  own_maplet_files_.SetDirectory(ProgramSubdirectory(session_, "Maplets"));
+  Guarded([&] {
+    maplet_commands_.LoadDefaultMapletSet(folders.RootHolding(kMapletsFolder, "default.set"));
+  });
+  // An installed copy keeps the user's files in their own folders, made here on the
+  // first start so that the dialogs open in them; the program directory's folders
+  // are left as they are.
+  if (folders.UsesUserFolders()) {
+    for (const std::string& folder :
+         {folders.MapsFolder(), folders.ScriptsFolder(), folders.MapletsFolder()})
+      EnsureFolder(folder);
+  }
+  own_map_files_.SetDirectory(ToQString(folders.MapsFolder()));
+  own_maplet_files_.SetDirectory(ToQString(folders.MapletsFolder()));
+  own_picture_files_.SetDirectory(ToQString(folders.MapsFolder()));
   map_view_->InvalidateAll();
   showMaximized();
   services_.show_whats_new();
+  OpenStartFile();
+}
+
+void Twinviewform::SetStartFile(const QString& path) {
+  start_file_ = path;
+}
+
+void Twinviewform::OpenStartFile() {
+  if (start_file_.isEmpty()) return;
+  const std::string path = ToStdString(start_file_);
+  start_file_.clear();
+  if (KindOfStartFile(path) == StartFileKind::MapletSet) {
+    bool opened = false;
+    Guarded([&] { opened = maplet_commands_.LoadMapletSet(path); });
+    if (opened) Geoset1Click();
+    return;
+  }
+  // A file that cannot be read has been reported; the new map stays.
+  Guarded([&] { documents_.OpenMap(path); });
 }
 
 void Twinviewform::closeEvent(QCloseEvent* event) {
@@ -521,8 +553,10 @@ void Twinviewform::LoadTilesetNamed(const std::string& name) {
 void Twinviewform::LoadTilesetFile(const std::string& name) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   Guarded([&] {
-    LoadTileset(session_.tileset, name, session_.program_directory, dialogs_,
-                [this] { TilesetLoaded(); });
+    // An empty name is the default tileset, which a user may have a copy of too.
+    const std::string root =
+        session_.folders.RootFor(kTilesetsFolder, name.empty() ? kDefaultTilesetName : name);
+    LoadTileset(session_.tileset, name, root, dialogs_, [this] { TilesetLoaded(); });
   });
   QApplication::restoreOverrideCursor();
 }
@@ -627,7 +661,10 @@ void Twinviewform::InsertRandomMapletExecute() {
 }
 
 void Twinviewform::TilesetCustomExecute() {
-  const auto chosen = services_.choose_tileset(ProgramSubdirectory(session_, "Tilesets"));
+  QStringList folders;
+  for (const std::string& folder : session_.folders.LookupFolders(kTilesetsFolder))
+    folders << ToQString(folder);
+  const auto chosen = services_.choose_tileset(folders);
   if (!chosen) return;
   LoadTilesetFile(ToStdString(*chosen));
 }

@@ -42,9 +42,10 @@ struct MainWindowServices {
   UserDialogs* dialogs = nullptr;
   FileChooser* map_files = nullptr;
   FileChooser* maplet_files = nullptr;
-  // Runs the "Select Tileset" dialog over the tileset folder: the chosen path,
-  // an empty path for Ok without a choice, nothing for Cancel.
-  std::function<std::optional<QString>(const QString& folder)> choose_tileset;
+  // Runs the "Select Tileset" dialog over the tileset folders (the user's own
+  // first): the chosen path, an empty path for Ok without a choice, nothing for
+  // Cancel.
+  std::function<std::optional<QString>(const QStringList& folders)> choose_tileset;
   // The save-picture dialog of the export commands.
   SavePictureDialog* picture_files = nullptr;
   // Shows the What's New window modally (first activation, Help, Whats New).
@@ -66,6 +67,9 @@ class Twinviewform : public QMainWindow,
   // activation runs them.
   void FormActivate();
   bool FirstActivationPending() const { return first_activation_; }
+  // A file from the command line, opened once the first-activation steps are done:
+  // a maplet set (".set") in the maplet editor, anything else as a map.
+  void SetStartFile(const QString& path);
 
   // The splitter between palette and map snaps the palette panel's width; returns
   // the width it gave the panel.
@@ -104,6 +108,9 @@ class Twinviewform : public QMainWindow,
   TLevelProperties* LevelPropertiesDialog() const { return level_properties_; }
   TMapSetProperties* MapPropertiesDialog() const { return map_properties_; }
   HelpWindow* Help() const { return help_; }
+  // Where the window's own map and maplet set dialogs start.
+  const FileDialogChooser& MapFilesChooser() const { return own_map_files_; }
+  const FileDialogChooser& MapletFilesChooser() const { return own_maplet_files_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -125,6 +132,7 @@ class Twinviewform : public QMainWindow,
   void SyncToolButtons();
   void TilesetLoaded();
   void LoadTilesetFile(const std::string& name);
+  void OpenStartFile();
 
   void DrawGrid1MouseUp(Qt::MouseButton button);
   void AngleChanged(int position);
@@ -149,6 +157,7 @@ class Twinviewform : public QMainWindow,
   MapletSetCommands maplet_commands_;
   ToolState tools_;
   bool first_activation_ = true;
+  QString start_file_;
   std::unique_ptr<ExportCommands> exports_;
 
   QHash<QString, QAction*> actions_;

@@ -93,7 +93,7 @@ class MainWindowTest : public ::testing::Test {
     services.map_files = &fakes_;
     services.maplet_files = &fakes_;
     services.picture_files = &pictures_;
-    services.choose_tileset = [this](const QString&) { return chosen_tileset_; };
+    services.choose_tileset = [this](const QStringList&) { return chosen_tileset_; };
     services.show_whats_new = [this] {
       ++whats_new_shown_;
       tiles_when_whats_new_ = session_->tileset.TileCount();
