@@ -26,7 +26,8 @@ inline double RoundHalfEven(double v) {
   return (v + kMagic) - kMagic;
 }
 
-inline std::uint8_t Bilinear(int p00, int p01, int p10, int p11, double fx, double fy) {
+[[maybe_unused]] inline std::uint8_t Bilinear(int p00, int p01, int p10, int p11, double fx,
+                                              double fy) {
   const double top = (p01 - p00) * fx + p00;
   const double bottom = (p11 - p10) * fx + p10;
   const double value = (bottom - top) * fy + top;
