@@ -50,6 +50,20 @@ QString ToQ(std::string_view text) {
 
 constexpr const char* kDefaultTilesetName = "default.qts";
 
+// The status bar's pointer field: the cell as the script routines count it (1 to
+// 72), the level's place in the level list and the zoom.
+QString PointerFieldText(std::optional<GridCell> cell, int level, int levels, int cell_size) {
+  QString text = QString("Level %1 of %2  |  %3 px").arg(level + 1).arg(levels).arg(cell_size);
+  if (!cell) return text;
+  return QString("Column %1, Row %2  |  ").arg(cell->column + 1).arg(cell->row + 1) + text;
+}
+
+QString MissingTilesMessage(int highest, int count) {
+  return QString("This level uses tiles up to %1; the loaded tileset has %2.")
+      .arg(highest)
+      .arg(count);
+}
+
 std::optional<QString> RunTilesetDialog(QWidget* parent, const QStringList& folders) {
   TPaletteForm dialog(parent);
   dialog.SetDirectories(folders);
@@ -99,6 +113,14 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
       this, session_.document, session_.tileset, *this, [this] { return map_view_->Selection(); },
       progress_bar_, services_.picture_files ? *services_.picture_files : own_picture_files_,
       dialogs_);
+  prints_ = std::make_unique<PrintCommands>(
+      this, session_.document, session_.tileset, *this, [this] { return map_view_->Selection(); },
+      dialogs_);
+  MakeAction("Print", kPrintCaption, kPrintHint, QKeySequence("Ctrl+P"),
+             [this] { prints_->PrintExecute(); })
+      ->setIcon(PrintButtonIcon());
+  MakeAction("PrintSetup", kPrintSetupCaption, kPrintSetupHint, {},
+             [this] { prints_->PrintSetupExecute(); });
   BuildToolBars();
   BuildMenus();
   auto* status = new QStatusBar(this);
@@ -106,6 +128,14 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
   setStatusBar(status);
   connect(map_view_, &MapView::RenderFailed, this,
           [status](const QString& message) { status->showMessage(message, 10000); });
+  // Where the pointer is, permanently at the right; the hints keep the rest.
+  pointer_field_ = new QLabel(status);
+  pointer_field_->setObjectName("PointerField");
+  pointer_field_->setMinimumWidth(pointer_field_->fontMetrics().horizontalAdvance(
+      PointerFieldText(GridCell{71, 71}, 98, 99, 192)));
+  status->addPermanentWidget(pointer_field_);
+  connect(map_view_, &MapView::PointerCellChanged, this, [this] { UpdatePointerField(); });
+  connect(map_view_, &MapView::ZoomRequested, this, &Twinviewform::ZoomAt);
   RefillLevelList({session_.document.Current().Title()}, 0);
   map_view_->SetCellSize(32);
   EnableGenerateRandomMap(maplet_commands_.GenerateRandomMapEnabled());
@@ -143,7 +173,7 @@ void Twinviewform::BuildActions() {
     documents_.NewCommand();
   })->setIcon(ToolIcon(ToolIconKind::New));
   MakeAction("FileOpen1", "Open...", " Open An Existing Map.", {}, [this] {
-    documents_.OpenCommand();
+    if (documents_.OpenMap("")) ReportMissingTiles();
   })->setIcon(ToolIcon(ToolIconKind::Open));
   MakeAction("FileSave1", "Save", " Save The Current Map.", QKeySequence("Ctrl+S"), [this] {
     documents_.SaveCommand();
@@ -273,8 +303,10 @@ void Twinviewform::BuildToolBars() {
   layer_->setStatusTip(ToQ(kLayerChoiceHint));
   layer_->setToolTip(ToQ(kLayerChoiceHint).trimmed());
   layer_->setMaxVisibleItems(kLayerChoiceDropDownCount);
+  // The window is built before the first New writes the map's layer names, so the
+  // entries are the plain layer numbers; only Map Properties puts names here.
   for (int layer = 0; layer < kLayerCount; ++layer)
-    layer_->addItem(RecordTextToQString(session_.document.Header().LayerName(layer)));
+    layer_->addItem(QString("Layer %1").arg(layer + 1));
   layer_->addItem(ToQ(kAutoLayeringItem));
   layer_->setCurrentIndex(kAutoLayering);
   layer_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -294,6 +326,9 @@ void Twinviewform::BuildToolBars() {
       ->setStatusTip("  Zoom In To View A Smaller Map Area At Increased Detail.");
   bar->widgetForAction(Action("ZoomOut"))
       ->setStatusTip(" Zoom Out To View A Larger Map Area At Reduced Detail.");
+  bar->addSeparator();
+  add("Print");
+  bar->widgetForAction(Action("Print"))->setStatusTip(kPrintButtonHint);
   bar->addSeparator();
 
   sel_level_ = new QComboBox(bar);
@@ -345,6 +380,9 @@ void Twinviewform::BuildMenus() {
   file->addAction(Action("FileOpen1"));
   file->addAction(Action("FileSave1"));
   file->addAction(Action("FileSaveAs1"));
+  file->addSeparator();
+  file->addAction(Action("PrintSetup"));
+  file->addAction(Action("Print"));
   file->addSeparator();
   file->addAction(Action("Geoset1"));
   file->addAction(Action("GenerateRandomMap1"));
@@ -505,7 +543,9 @@ void Twinviewform::OpenStartFile() {
     return;
   }
   // A file that cannot be read has been reported; the new map stays.
-  Guarded([&] { documents_.OpenMap(path); });
+  Guarded([&] {
+    if (documents_.OpenMap(path)) ReportMissingTiles();
+  });
 }
 
 void Twinviewform::closeEvent(QCloseEvent* event) {
@@ -513,6 +553,8 @@ void Twinviewform::closeEvent(QCloseEvent* event) {
   // Cancel (or a save that did not happen) keeps the program running.
   bool may_close = true;
   Guarded([&] { may_close = documents_.SettleUnsavedChanges(); });
+  // The maplet set's edits are as much work as the map's, and as easily lost.
+  if (may_close) Guarded([&] { may_close = maplet_commands_.SettleUnsavedChanges(); });
   if (may_close)
     event->accept();
   else
@@ -528,10 +570,12 @@ void Twinviewform::RefillLevelList(const std::vector<std::string>& titles, int s
   sel_level_->clear();
   for (const std::string& title : titles) sel_level_->addItem(RecordTextToQString(title));
   sel_level_->setCurrentIndex(selected);
+  UpdatePointerField();
 }
 
 void Twinviewform::RepaintMap() {
   map_view_->InvalidateAll();
+  UpdatePointerField();
 }
 
 int Twinviewform::ViewCellSize() const {
@@ -539,7 +583,33 @@ int Twinviewform::ViewCellSize() const {
 }
 
 void Twinviewform::SetViewCellSize(int size) {
-  map_view_->SetCellSize(size);
+  map_view_->SetCellSize(size, zoom_anchor_);
+  UpdatePointerField();
+}
+
+void Twinviewform::ZoomAt(int steps, QPointF at) {
+  zoom_anchor_ = at;
+  for (int i = 0; i < std::abs(steps); ++i) {
+    Guarded([&] {
+      ZoomView(session_.document, *this, steps > 0 ? ZoomDirection::In : ZoomDirection::Out);
+    });
+  }
+  zoom_anchor_.reset();
+}
+
+void Twinviewform::UpdatePointerField() {
+  // Runs while the window is still being built, before the status bar exists.
+  if (!pointer_field_) return;
+  const MapDocument& doc = session_.document;
+  pointer_field_->setText(PointerFieldText(map_view_->PointerCell(), doc.CurrentLevel(),
+                                           doc.LevelCount(), map_view_->CellSize()));
+}
+
+void Twinviewform::ReportMissingTiles() {
+  const int count = session_.tileset.TileCount();
+  const int highest = HighestTileNumber(session_.document.Current());
+  if (highest == 0 || highest < count) return;
+  statusBar()->showMessage(MissingTilesMessage(highest, count));
 }
 
 std::string Twinviewform::LoadedTilesetName() const {
@@ -565,6 +635,7 @@ void Twinviewform::TilesetLoaded() {
   symbol_grid_->TilesetChanged();
   map_view_->TilesetChanged();
   if (geo_edit_) geo_edit_->TilesetChanged();
+  ReportMissingTiles();
 }
 
 void Twinviewform::EnableGenerateRandomMap(bool enabled) {
@@ -650,7 +721,12 @@ void Twinviewform::EditExecute(EditCommand command) {
 }
 
 void Twinviewform::GenerateRandomMapExecute() {
+  // A whole level is replaced by one key press next to others: keep the level it
+  // replaces for Undo and count the new one as unsaved work. GenerateRandomLevel
+  // itself does neither, as the script routine that shares it expects.
+  TakeUndoCopy(session_.document);
   GenerateRandomLevel(session_.document, session_.maplets, session_.random);
+  session_.document.SetModified(true);
   map_view_->InvalidateAll();
 }
 

@@ -21,10 +21,12 @@
 #include "editing/tool_state.h"
 #include "maplets/maplet_set_commands.h"
 #include "output/export_commands.h"
+#include "output/print_commands.h"
 
 class QAction;
 class QActionGroup;
 class QFrame;
+class QLabel;
 
 namespace qm {
 
@@ -108,6 +110,9 @@ class Twinviewform : public QMainWindow,
   TLevelProperties* LevelPropertiesDialog() const { return level_properties_; }
   TMapSetProperties* MapPropertiesDialog() const { return map_properties_; }
   HelpWindow* Help() const { return help_; }
+  // The status bar's permanent field: the cell under the pointer, the level and
+  // the zoom.
+  QLabel* PointerField() const { return pointer_field_; }
   // Where the window's own map and maplet set dialogs start.
   const FileDialogChooser& MapFilesChooser() const { return own_map_files_; }
   const FileDialogChooser& MapletFilesChooser() const { return own_maplet_files_; }
@@ -145,6 +150,12 @@ class Twinviewform : public QMainWindow,
   void Properties1Click();
   void Properties2Click();
   void Geoset1Click();
+  // Ctrl and the mouse wheel: zoom steps that keep the map point under `at`.
+  void ZoomAt(int steps, QPointF at);
+  void UpdatePointerField();
+  // After a map or tileset load: tells once, in the status bar, when the current
+  // level names tiles the loaded tileset does not have.
+  void ReportMissingTiles();
 
   EditorSession& session_;
   MessageBoxDialogs message_boxes_;
@@ -159,6 +170,7 @@ class Twinviewform : public QMainWindow,
   bool first_activation_ = true;
   QString start_file_;
   std::unique_ptr<ExportCommands> exports_;
+  std::unique_ptr<PrintCommands> prints_;
 
   QHash<QString, QAction*> actions_;
   QActionGroup* tool_group_ = nullptr;
@@ -176,6 +188,9 @@ class Twinviewform : public QMainWindow,
   TLevelProperties* level_properties_ = nullptr;
   TMapSetProperties* map_properties_ = nullptr;
   HelpWindow* help_ = nullptr;
+  QLabel* pointer_field_ = nullptr;
+  // Where a wheel zoom is centred while it runs; the zoom actions keep the centre.
+  std::optional<QPointF> zoom_anchor_;
 };
 
 }  // namespace qm
