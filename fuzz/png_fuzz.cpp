@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the PNG reader. Whatever decodes must behave as an
-// image: the same pixels as libpng alone gives, every pixel readable, drawable,
-// and saved and read back unchanged.
+// image: data for every row, the same pixels as libpng alone gives, every pixel
+// readable, drawable, and saved and read back unchanged, texts included.
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,62 @@
 #include "common/byte_stream.h"
 #include "common/errors.h"
 #include "tiles/png_image.h"
+
+namespace {
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+// The bytes of filtered rows the header asks for: every row of every Adam7 pass
+// with pixels for an interlaced image, every row otherwise.
+std::uint64_t RowBytesNeeded(const std::uint8_t* ihdr) {
+  const std::uint64_t width = BigEndian32(ihdr), height = BigEndian32(ihdr + 4);
+  const int depth = ihdr[8], color = ihdr[9];
+  const int channels = color == 2 ? 3 : color == 4 ? 2 : color == 6 ? 4 : 1;
+  auto rows = [&](std::uint64_t w, std::uint64_t h) {
+    return w == 0 || h == 0 ? 0 : h * (1 + (w * channels * depth + 7) / 8);
+  };
+  if (ihdr[12] == 0) return rows(width, height);
+  static constexpr int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::uint64_t total = 0;
+  for (const auto& p : kPasses) {
+    const std::uint64_t w = width > std::uint64_t(p[0]) ? (width - p[0] + p[2] - 1) / p[2] : 0;
+    const std::uint64_t h = height > std::uint64_t(p[1]) ? (height - p[1] + p[3] - 1) / p[3] : 0;
+    total += rows(w, h);
+  }
+  return total;
+}
+
+// How many bytes the image data inflates to, counting no further than `enough`.
+std::uint64_t InflatedBytes(const std::uint8_t* png, std::size_t size, std::uint64_t enough) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) std::abort();
+  std::vector<std::uint8_t> out(64 * 1024);
+  std::uint64_t total = 0;
+  bool ended = false;
+  for (std::size_t at = 8; at + 12 <= size && !ended && total < enough;) {
+    const std::uint32_t length = BigEndian32(png + at);
+    if (std::memcmp(png + at + 4, "IDAT", 4) == 0) {
+      z.next_in = const_cast<Bytef*>(png + at + 8);
+      z.avail_in = length;
+      while (z.avail_in > 0 && !ended && total < enough) {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        total += out.size() - z.avail_out;
+        if (rc != Z_OK) ended = true;
+      }
+    }
+    at += 12 + std::size_t{length};
+  }
+  inflateEnd(&z);
+  return total;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qm::MemorySource source({data, size});
@@ -19,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (source.Position() > size || image.Empty()) std::abort();
+
+  // An image is accepted only when its data holds every row.
+  const std::uint64_t needed = RowBytesNeeded(data + 16);
+  if (InflatedBytes(data, source.Position(), needed) < needed) std::abort();
 
   // The direct decoder and libpng must see the same picture.
   try {
@@ -49,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qm::MemorySource again(sink.Bytes());
     const qm::PngImage copy = qm::PngImage::Load(again);
     if (copy.ColorType() != image.ColorType() || copy.Width() != image.Width() ||
-        copy.Height() != image.Height()) {
+        copy.Height() != image.Height() || copy.Texts() != image.Texts()) {
       std::abort();
     }
     for (int y = 0; y < image.Height(); ++y) {

@@ -50,11 +50,24 @@ const char* ColorTypeName(PngColorType type) {
   return "?";
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+// One tile's file: exactly one PNG datastream, read chunk by chunk and checked to
+// decode. Bytes after its IEND chunk would be taken for the tile's properties, so
+// a file holding any is refused, having read no more than one byte of them.
+std::vector<std::uint8_t> ReadTileImage(const std::string& path) {
   InputFile file(path);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
-  bytes.resize(file.Read(bytes.data(), bytes.size()));
-  return bytes;
+  try {
+    const PngDatastream datastream = PngImage::ReadDatastream(file);
+    std::uint8_t after = 0;
+    if (file.Read(&after, 1) != 0) {
+      throw UserError(
+          "the file goes on after the PNG image's IEND chunk; a tile's file holds "
+          "one PNG image and nothing else.");
+    }
+    PngImage::Decode(datastream);
+    return {datastream.Bytes().begin(), datastream.Bytes().end()};
+  } catch (const UserError& error) {
+    throw UserError(path + ": " + error.what());
+  }
 }
 
 // tiles.tsv holds at most 65535 lines of five short fields; a list far beyond that
@@ -208,16 +221,7 @@ int RunPack(const std::vector<std::string>& raw) {
     tile.properties.SetTileName(name);
 
     const std::string png_path = JoinPath(dir, TileFileName(static_cast<int>(number)));
-    const auto bytes = ReadWholeFile(png_path);
-    MemorySource source(bytes);
-    try {
-      PngImage::Load(source);
-    } catch (const UserError& error) {
-      throw UserError(png_path + ": " + error.what());
-    }
-    // Only the datastream goes in: anything a file holds after IEND would be
-    // taken for the tile's properties.
-    tile.png.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(source.Position()));
+    tile.png = ReadTileImage(png_path);
     tiles.push_back(std::move(tile));
   }
   ApplyRolesFile(dir, tiles, TileFileName);

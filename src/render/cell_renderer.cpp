@@ -215,7 +215,7 @@ void RenderCell(const TMap& level, const Tileset& tileset, int x, int y, RgbView
   if (x < 1 || x > MapSize || y < 1 || y > MapSize) return;
   RenderCache local(~std::size_t{0});
   RenderCache& work = cache ? *cache : local;
-  RenderCache::Cell cell(work);
+  RenderCache::Cell cell(work, tileset);
 
   const int width = view.width;
   const int height = view.height;
@@ -248,14 +248,15 @@ void RenderCell(const TMap& level, const Tileset& tileset, int x, int y, RgbView
       if (rect.Width() <= 0 || rect.Height() <= 0) continue;
       if (rect.Width() * rect.Height() <= RenderCache::kScaledMaxPixels) {
         const RenderCache::Scaled scaled = cell.GetScaled(
-            tileset, t, slot.TileEffect, slot.TileRotation, rect.Width(), rect.Height());
+            tileset, t, slot.TileEffect, slot.TileRotation, rect.Width(), rect.Height(), width);
         layer.scaled[static_cast<std::size_t>(r)] = scaled.pixels;
         layer.spans[static_cast<std::size_t>(r)] = scaled.spans;
         drawn = drawn || scaled.pixels != nullptr;
         opaque = opaque && scaled.opaque;
       } else {
         if (layer.image == nullptr) {
-          const RenderCache::Work w = cell.Get(tileset, t, slot.TileEffect, slot.TileRotation);
+          const RenderCache::Work w =
+              cell.Get(tileset, t, slot.TileEffect, slot.TileRotation, width);
           if (w.image == nullptr) break;
           layer.image = w.image;
           opaque = opaque && w.opaque;

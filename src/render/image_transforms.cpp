@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -25,7 +26,8 @@ inline double RoundHalfEven(double v) {
   return (v + kMagic) - kMagic;
 }
 
-inline std::uint8_t Bilinear(int p00, int p01, int p10, int p11, double fx, double fy) {
+[[maybe_unused]] inline std::uint8_t Bilinear(int p00, int p01, int p10, int p11, double fx,
+                                              double fy) {
   const double top = (p01 - p00) * fx + p00;
   const double bottom = (p11 - p10) * fx + p10;
   const double value = (bottom - top) * fy + top;
@@ -103,11 +105,15 @@ int Ceiling(double x) {
   return static_cast<int>(whole) + (x - whole > 0 ? 1 : 0);
 }
 
+bool CropFits(const PngImage& source, PixelRect rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return false;
+  if (rect.left < 0 || rect.top < 0) return false;
+  if (rect.right > source.Width() || rect.bottom > source.Height()) return false;
+  return IsRgbOrRgba(source);
+}
+
 std::optional<PngImage> CropImage(const PngImage& source, PixelRect rect) {
-  if (rect.right <= rect.left || rect.bottom <= rect.top) return std::nullopt;
-  if (rect.left < 0 || rect.top < 0) return std::nullopt;
-  if (rect.right > source.Width() || rect.bottom > source.Height()) return std::nullopt;
-  if (!IsRgbOrRgba(source)) return std::nullopt;
+  if (!CropFits(source, rect)) return std::nullopt;
   PngImage out = PngImage::Blank(source.ColorType(), rect.Width(), rect.Height());
   const bool alpha = source.HasAlpha();
   for (int i = 0; i < out.Height(); ++i) {
@@ -116,6 +122,34 @@ std::optional<PngImage> CropImage(const PngImage& source, PixelRect rect) {
     if (alpha) {
       std::memcpy(out.AlphaRow(i), source.AlphaRow(rect.top + i) + rect.left,
                   static_cast<std::size_t>(out.Width()));
+    }
+  }
+  return out;
+}
+
+PngImage ScaleImage(const PngImage& source, PixelRect region, int width, int height) {
+  PngImage out = PngImage::Blank(source.ColorType(), width, height);
+  if (source.ColorType() == PngColorType::Palette) {
+    out.SetPalette(source.Palette(), source.PaletteAlpha());
+  }
+  const int bytes = source.ColorBytesPerPixel();
+  const bool alpha = source.HasAlpha();
+  std::vector<int> columns(static_cast<std::size_t>(width));
+  for (int i = 0; i < width; ++i) {
+    columns[static_cast<std::size_t>(i)] = region.left + ScaledSample(i, region.Width(), width);
+  }
+  for (int j = 0; j < height; ++j) {
+    const int sy = region.top + ScaledSample(j, region.Height(), height);
+    const std::uint8_t* from = source.Row(sy);
+    std::uint8_t* to = out.Row(j);
+    for (int i = 0; i < width; ++i) {
+      std::memcpy(to + bytes * i, from + bytes * columns[static_cast<std::size_t>(i)],
+                  static_cast<std::size_t>(bytes));
+    }
+    if (alpha) {
+      const std::uint8_t* a = source.AlphaRow(sy);
+      std::uint8_t* b = out.AlphaRow(j);
+      for (int i = 0; i < width; ++i) b[i] = a[columns[static_cast<std::size_t>(i)]];
     }
   }
   return out;

@@ -31,6 +31,12 @@ int Ceiling(double x);
 // when the rectangle is empty, reversed or not wholly inside the source, or when
 // the source is of another colour type.
 std::optional<PngImage> CropImage(const PngImage& source, PixelRect rect);
+// True when CropImage would give an image for `rect`.
+bool CropFits(const PngImage& source, PixelRect rect);
+
+// `region` of the source (inside it) scaled to width x height by the nearest
+// pixel, as DrawImageScaled samples, in the source's colour type and palette.
+PngImage ScaleImage(const PngImage& source, PixelRect region, int width, int height);
 
 // The bounding box of a width x height image turned by `degrees`.
 ImageSize RotatedSize(int width, int height, double degrees);

@@ -1,5 +1,8 @@
 #include "render/render_cache.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <optional>
 #include <tuple>
 
@@ -16,18 +19,19 @@ int DerivationKind(int effect) {
   return IsMask(effect) || IsOpacity(effect) || IsZoom(effect) ? effect : 0;
 }
 
-std::optional<PngImage> ZoomQuarter(const PngImage& tile, int effect) {
+// The quarter a zoom code cuts: its sides come from the tile's width alone.
+PixelRect QuarterRect(const PngImage& tile, int effect) {
   const int wt = tile.Width();
   const int t2 = wt / 2;
   switch (effect) {
     case EffectZoomUpperLeftQuarter:
-      return CropImage(tile, {0, 0, t2, t2});
+      return {0, 0, t2, t2};
     case EffectZoomUpperRightQuarter:
-      return CropImage(tile, {t2, 0, wt, t2});
+      return {t2, 0, wt, t2};
     case EffectZoomLowerLeftQuarter:
-      return CropImage(tile, {0, t2, t2, wt});
+      return {0, t2, t2, wt};
     default:
-      return CropImage(tile, {t2, t2, wt, wt});
+      return {t2, t2, wt, wt};
   }
 }
 
@@ -36,13 +40,33 @@ std::uint32_t WorkKey(int tile, int kind, int rotation) {
          static_cast<std::uint32_t>(rotation);
 }
 
+// The longer side a turned work image is scaled down to before the turn: twice
+// the cell size, for a tile (or quarter) more than that; 0 to keep its own size.
+int ReducedSide(const PngImage& tile, int kind, int rotation, int cell_size) {
+  if (rotation == 0 || cell_size <= 0) return 0;
+  const PixelRect region =
+      IsZoom(kind) ? QuarterRect(tile, kind) : PixelRect{0, 0, tile.Width(), tile.Height()};
+  const long long longest = std::max(region.Width(), region.Height());
+  return longest > 2LL * cell_size ? 2 * cell_size : 0;
+}
+
 // The work image before rotation: the tile or its quarter, given alpha, edited.
-// Empty when a quarter cannot be cut.
-PngImage EditedWork(const PngImage& source, int kind) {
+// With a reduced side, the tile or quarter is first scaled down (nearest pixel,
+// keeping its proportions) so that its longer side has that many pixels, and
+// edited at that size. Empty when a quarter cannot be cut.
+PngImage EditedWork(const PngImage& source, int kind, int reduced_side = 0) {
   PngImage work;
-  if (IsZoom(kind)) {
-    std::optional<PngImage> quarter = ZoomQuarter(source, kind);
-    if (quarter) work = std::move(*quarter);
+  const PixelRect region =
+      IsZoom(kind) ? QuarterRect(source, kind) : PixelRect{0, 0, source.Width(), source.Height()};
+  if (IsZoom(kind) && !CropFits(source, region)) return work;
+  if (reduced_side > 0) {
+    const long long longest = std::max(region.Width(), region.Height());
+    auto side = [&](int length) {
+      return static_cast<int>(std::max(1LL, (length * reduced_side + longest / 2) / longest));
+    };
+    work = ScaleImage(source, region, side(region.Width()), side(region.Height()));
+  } else if (IsZoom(kind)) {
+    work = *CropImage(source, region);
   } else {
     work = source;
   }
@@ -54,6 +78,20 @@ PngImage EditedWork(const PngImage& source, int kind) {
 }
 
 }  // namespace
+
+std::size_t RenderCache::DefaultByteLimit() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGE_SIZE);
+  const std::uint64_t memory =
+      pages > 0 && page_size > 0 ? std::uint64_t(pages) * std::uint64_t(page_size) : 0;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(memory / 8, 64u << 20, 1u << 30));
+}
+
+void RenderCache::Match(const Tileset& tileset) {
+  if (revision_.load() == tileset.Revision()) return;
+  Clear();
+  revision_.store(tileset.Revision());
+}
 
 void RenderCache::Clear() {
   std::unique_lock lock(maps_mutex_);
@@ -89,10 +127,13 @@ typename Map::mapped_type RenderCache::Find(SharedLock& lock, Map& map, typename
 }
 
 RenderCache::Work RenderCache::Get(SharedLock& lock, const Tileset& tileset, int tile, int effect,
-                                   int rotation) {
+                                   int rotation, int cell_size) {
   const int kind = DerivationKind(effect);
-  return Find(lock, entries_, WorkKey(tile, kind, rotation), [&] {
-    const PngImage& source = tileset.Image(tile);
+  const PngImage& source = tileset.Image(tile);
+  const int reduced = ReducedSide(source, kind, rotation, cell_size);
+  const std::uint64_t key =
+      WorkKey(tile, kind, rotation) | (static_cast<std::uint64_t>(reduced) << 32);
+  return Find(lock, entries_, key, [&] {
     Work work;
     std::unique_ptr<PngImage> owned;
     std::size_t bytes = 0;
@@ -102,7 +143,7 @@ RenderCache::Work RenderCache::Get(SharedLock& lock, const Tileset& tileset, int
       // it an alpha channel would produce.
       work.image = &source;
     } else {
-      PngImage edited = EditedWork(source, kind);
+      PngImage edited = EditedWork(source, kind, reduced);
       if (!edited.Empty()) {
         if (rotation != 0) {
           RotateImage(edited, RotationToDegrees(static_cast<std::uint8_t>(rotation)));
@@ -120,17 +161,20 @@ RenderCache::Work RenderCache::Get(SharedLock& lock, const Tileset& tileset, int
 }
 
 RenderCache::Scaled RenderCache::GetScaled(SharedLock& lock, const Tileset& tileset, int tile,
-                                           int effect, int rotation, int width, int height) {
+                                           int effect, int rotation, int width, int height,
+                                           int cell_size) {
   const int kind = DerivationKind(effect);
-  const std::uint64_t key = (static_cast<std::uint64_t>(WorkKey(tile, kind, rotation)) << 32) |
-                            (static_cast<std::uint64_t>(width) << 16) |
-                            static_cast<std::uint64_t>(height);
+  const PngImage& source = tileset.Image(tile);
+  const int reduced = ReducedSide(source, kind, rotation, cell_size);
+  const std::pair<std::uint64_t, std::uint32_t> key{
+      (static_cast<std::uint64_t>(WorkKey(tile, kind, rotation)) << 32) |
+          (static_cast<std::uint64_t>(width) << 16) | static_cast<std::uint64_t>(height),
+      static_cast<std::uint32_t>(reduced)};
   return Find(lock, scaled_, key, [&] {
-    const PngImage& source = tileset.Image(tile);
     PngImage edited;
     const PngImage* work = &source;  // drawn as it is: see Get()
     if (kind != 0 || rotation != 0) {
-      edited = EditedWork(source, kind);
+      edited = EditedWork(source, kind, reduced);
       work = &edited;
     }
     Scaled scaled;
@@ -170,15 +214,18 @@ RenderCache::Scaled RenderCache::GetScaled(SharedLock& lock, const Tileset& tile
   });
 }
 
-RenderCache::Work RenderCache::Get(const Tileset& tileset, int tile, int effect, int rotation) {
+RenderCache::Work RenderCache::Get(const Tileset& tileset, int tile, int effect, int rotation,
+                                   int cell_size) {
+  Match(tileset);
   SharedLock lock(maps_mutex_, std::defer_lock);
-  return Get(lock, tileset, tile, effect, rotation);
+  return Get(lock, tileset, tile, effect, rotation, cell_size);
 }
 
 RenderCache::Scaled RenderCache::GetScaled(const Tileset& tileset, int tile, int effect,
-                                           int rotation, int width, int height) {
+                                           int rotation, int width, int height, int cell_size) {
+  Match(tileset);
   SharedLock lock(maps_mutex_, std::defer_lock);
-  return GetScaled(lock, tileset, tile, effect, rotation, width, height);
+  return GetScaled(lock, tileset, tile, effect, rotation, width, height, cell_size);
 }
 
 // Entering a cell costs two atomic operations while the cache is under its limit.
@@ -186,23 +233,30 @@ RenderCache::Scaled RenderCache::GetScaled(const Tileset& tileset, int tile, int
 // to 0; a cell counts itself in and then looks at trimming_. Both sequentially
 // consistent, so at least one of the two sees the other: either the trim waits
 // for the cell, or the cell steps back and waits for the trim.
-RenderCache::Cell::Cell(RenderCache& cache)
+//
+// A cell for another tileset revision trims the same way and sets the revision
+// before it lets trimming_ go, so a cell that counted itself in and then sees
+// trimming_ false and its own revision is drawn from images of its own tiles.
+RenderCache::Cell::Cell(RenderCache& cache, const Tileset& tileset)
     : cache_(cache), lock_(cache.maps_mutex_, std::defer_lock) {
+  const std::uint64_t revision = tileset.Revision();
   for (;;) {
-    if (!cache.trimming_.load() &&
+    if (!cache.trimming_.load() && cache.revision_.load() == revision &&
         cache.bytes_.load(std::memory_order_relaxed) <= cache.byte_limit_) {
       cache.cells_drawing_.fetch_add(1);
-      if (!cache.trimming_.load()) return;
+      if (!cache.trimming_.load() && cache.revision_.load() == revision) return;
       Leave();
     }
     // trimming_ changes only under the mutex, so here it is what it seems.
     std::unique_lock lock(cache.trim_mutex_);
     if (cache.trimming_.load()) {
       cache.cells_ended_.wait(lock, [&] { return !cache.trimming_.load(); });
-    } else if (cache.bytes_.load(std::memory_order_relaxed) > cache.byte_limit_) {
+    } else if (cache.bytes_.load(std::memory_order_relaxed) > cache.byte_limit_ ||
+               cache.revision_.load() != revision) {
       cache.trimming_.store(true);
       cache.cells_ended_.wait(lock, [&] { return cache.cells_drawing_.load() == 0; });
       cache.Clear();
+      cache.revision_.store(revision);
       cache.trimming_.store(false);
       cache.cells_ended_.notify_all();
     }
@@ -223,14 +277,15 @@ void RenderCache::Cell::Leave() {
   }
 }
 
-RenderCache::Work RenderCache::Cell::Get(const Tileset& tileset, int tile, int effect,
-                                         int rotation) {
-  return cache_.Get(lock_, tileset, tile, effect, rotation);
+RenderCache::Work RenderCache::Cell::Get(const Tileset& tileset, int tile, int effect, int rotation,
+                                         int cell_size) {
+  return cache_.Get(lock_, tileset, tile, effect, rotation, cell_size);
 }
 
 RenderCache::Scaled RenderCache::Cell::GetScaled(const Tileset& tileset, int tile, int effect,
-                                                 int rotation, int width, int height) {
-  return cache_.GetScaled(lock_, tileset, tile, effect, rotation, width, height);
+                                                 int rotation, int width, int height,
+                                                 int cell_size) {
+  return cache_.GetScaled(lock_, tileset, tile, effect, rotation, width, height, cell_size);
 }
 
 void RenderCache::Cell::DoneLooking() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
@@ -17,9 +18,11 @@
 namespace qm {
 
 // Work images derived from tile images (cut, masked, made transparent, rotated),
-// kept between cells. The result of a derivation depends only on the tile image
-// and the slot's effect and rotation, so a kept image is exactly what would be
-// derived again. Clear() it whenever the tileset's images change.
+// kept between cells. The result of a derivation depends only on the tile image,
+// the slot's effect and rotation and (for large tiles turned) the cell size, so a
+// kept image is exactly what would be derived again. Everything kept belongs to
+// one revision of one tileset (Tileset::Revision); a cell drawn from any other
+// drops it all first, so no kept image outlives the tiles it was made from.
 //
 // Threads drawing cells of one picture share one cache, so each image is derived
 // once however many threads draw. Lookups share a lock; a derivation runs
@@ -27,7 +30,11 @@ namespace qm {
 // kept wins.
 class RenderCache {
  public:
-  explicit RenderCache(std::size_t byte_limit = 64u << 20) : byte_limit_(byte_limit) {}
+  // Past `byte_limit` bytes of kept images everything is dropped and derived anew.
+  explicit RenderCache(std::size_t byte_limit = DefaultByteLimit()) : byte_limit_(byte_limit) {}
+  // The budget a picture's cache gets: an eighth of the machine's memory, from 64
+  // MiB to 1 GiB, so that an export derives each image once where memory allows.
+  static std::size_t DefaultByteLimit();
   RenderCache(const RenderCache&) = delete;
   RenderCache& operator=(const RenderCache&) = delete;
 
@@ -40,9 +47,14 @@ class RenderCache {
     bool opaque = false;              // every pixel alpha 255
   };
   // The work image of `tile` under `effect` and `rotation` (stored units of 2
-  // degrees). Throws what RotateImage throws. Looked up outside a Cell (below),
-  // it stays valid until the cache is cleared or trimmed.
-  Work Get(const Tileset& tileset, int tile, int effect, int rotation);
+  // degrees), for cells `cell_size` pixels wide. A tile (or zoomed quarter) more
+  // than twice the cell size is turned from a copy scaled down to twice the cell
+  // size: the cell shows no more of its detail, and the turn costs the cell's
+  // pixels rather than the tile's. Smaller tiles, unturned ones and a cell size
+  // of 0 keep the tile's own resolution. Throws what RotateImage throws. Looked
+  // up outside a Cell (below), it stays valid until the cache is cleared or
+  // trimmed, or a lookup for another tileset drops it; not while cells are drawn.
+  Work Get(const Tileset& tileset, int tile, int effect, int rotation, int cell_size = 0);
 
   // The same work image already scaled to a width x height rectangle, 4 bytes a
   // pixel: what DrawImageScaled would sample from it, kept for small rectangles
@@ -55,25 +67,25 @@ class RenderCache {
     bool opaque = false;
   };
   Scaled GetScaled(const Tileset& tileset, int tile, int effect, int rotation, int width,
-                   int height);
+                   int height, int cell_size = 0);
   // Rectangles up to this many pixels are drawn from scaled copies.
   static constexpr int kScaledMaxPixels = 64 * 64;
 
-  // One cell being drawn: the images it hands out stay alive until it ends. A
-  // cell that starts while the kept images exceed the limit waits for the cells
-  // under way on other threads to end, and then everything is dropped. Its
-  // lookups take the cache's lock once and hold it until DoneLooking(), letting
-  // it go only to derive an image.
+  // One cell being drawn from `tileset`: the images it hands out stay alive until
+  // it ends. A cell that starts while the kept images exceed the limit or belong
+  // to another tileset revision waits for the cells under way on other threads to
+  // end, and then everything is dropped. Its lookups take the cache's lock once
+  // and hold it until DoneLooking(), letting it go only to derive an image.
   class Cell {
    public:
-    explicit Cell(RenderCache& cache);
+    Cell(RenderCache& cache, const Tileset& tileset);
     ~Cell();
     Cell(const Cell&) = delete;
     Cell& operator=(const Cell&) = delete;
 
-    Work Get(const Tileset& tileset, int tile, int effect, int rotation);
+    Work Get(const Tileset& tileset, int tile, int effect, int rotation, int cell_size);
     Scaled GetScaled(const Tileset& tileset, int tile, int effect, int rotation, int width,
-                     int height);
+                     int height, int cell_size);
     // After the last lookup, before drawing: other threads may keep what they
     // derive meanwhile.
     void DoneLooking();
@@ -90,9 +102,12 @@ class RenderCache {
     std::vector<std::uint8_t> pixels;
     std::vector<std::uint16_t> spans;
   };
-  Work Get(SharedLock& lock, const Tileset& tileset, int tile, int effect, int rotation);
+  Work Get(SharedLock& lock, const Tileset& tileset, int tile, int effect, int rotation,
+           int cell_size);
   Scaled GetScaled(SharedLock& lock, const Tileset& tileset, int tile, int effect, int rotation,
-                   int width, int height);
+                   int width, int height, int cell_size);
+  // For lookups outside a Cell: drops everything kept for another tileset.
+  void Match(const Tileset& tileset);
   // What `map` hands out for `key`, looked up under `lock` (taken when not held).
   // A miss is derived with the lock let go and kept, unless another thread kept
   // one first.
@@ -107,12 +122,14 @@ class RenderCache {
   // which only happens while no cell is drawn. The maps are flat, so a lookup
   // probes one compact table instead of chasing a node of its own.
   std::shared_mutex maps_mutex_;
-  absl::flat_hash_map<std::uint32_t, Work> entries_;
-  absl::flat_hash_map<std::uint64_t, Scaled> scaled_;
+  absl::flat_hash_map<std::uint64_t, Work> entries_;
+  absl::flat_hash_map<std::pair<std::uint64_t, std::uint32_t>, Scaled> scaled_;
   std::vector<std::unique_ptr<PngImage>> work_images_;
   std::vector<std::unique_ptr<ScaledPixels>> scaled_pixels_;
   std::atomic<std::size_t> bytes_{0};
   std::size_t byte_limit_;
+  // The Tileset::Revision everything kept was derived from; 0 before the first.
+  std::atomic<std::uint64_t> revision_{0};
 
   std::atomic<int> cells_drawing_{0};
   std::atomic<bool> trimming_{false};

@@ -32,11 +32,20 @@ constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFFu;
 // Chunk data is fetched in pieces of this size, so a chunk that claims a huge length
 // only costs memory for the bytes that are really there.
 constexpr std::size_t kReadPiece = 64 * 1024;
+// The most libpng may allocate for one chunk. It only ever holds PLTE and tRNS
+// (every other ancillary chunk is skipped unread), so this is a cap against
+// surprises rather than a size a real file comes near.
+constexpr png_alloc_size_t kMaxLibpngChunkBytes = 8u << 20;
+// The direct decoder inflates this many bytes of rows at a time: large enough to
+// keep zlib on its fast path, small beside any image that would matter for memory.
+constexpr std::size_t kInflateBlock = 256 * 1024;
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
          std::uint32_t{p[3]};
 }
+
+constexpr const char* kEndsBeforeLastRow = "the image data ends before its last row";
 
 [[noreturn]] void Invalid(const std::string& reason) {
   throw UserError("Invalid PNG image: " + reason + ".");
@@ -50,14 +59,21 @@ struct Decoder {
   PngImage* image = nullptr;
   int width = 0;
   int height = 0;
-  int channels = 0;        // interleaved channels per decoded pixel
-  bool split_rows = true;  // false: rows collect in `interleaved` (interlaced images)
+  int channels = 0;  // interleaved channels per decoded pixel
+  bool interlaced = false;
   bool alpha = false;
-  std::vector<std::uint8_t> interleaved;
-  int rows_seen = 0;  // rows of the last pass
+  // One interleaved row, into which an interlaced pass merges its pixels.
+  std::vector<std::uint8_t> row;
+  // The image is whole once the last pass that has pixels (0 when not
+  // interlaced) has delivered its last row. libpng hands rows of early passes to
+  // several image rows, so rows cannot simply be counted.
+  int last_pass = 0;
+  int last_row = 0;
+  bool complete = false;
   bool info_done = false;
   bool ended = false;
   char message[256] = {};
+  std::vector<std::string>* warnings = nullptr;
 };
 
 void OnError(png_structp png, png_const_charp message) {
@@ -66,7 +82,15 @@ void OnError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+void OnWarning(png_structp png, png_const_charp message) {
+  auto* d = static_cast<Decoder*>(png_get_error_ptr(png));
+  if (d->warnings == nullptr) return;
+  try {
+    d->warnings->emplace_back(message ? message : "");
+  } catch (...) {
+    // Only a record for whoever asked; decoding goes on without it.
+  }
+}
 
 void SplitRow(Decoder& d, const std::uint8_t* src, int y) {
   std::uint8_t* color = d.image->Row(y);
@@ -94,6 +118,35 @@ void SplitRow(Decoder& d, const std::uint8_t* src, int y) {
     }
     default:
       std::memcpy(color, src, d.image->RowBytes());
+      break;
+  }
+}
+
+// SplitRow's inverse: the image's row y as libpng lays pixels out.
+void JoinRow(const Decoder& d, std::uint8_t* dst, int y) {
+  const std::uint8_t* color = d.image->Row(y);
+  const int w = d.width;
+  switch (d.image->ColorType()) {
+    case PngColorType::RGBA: {
+      const std::uint8_t* a = d.image->AlphaRow(y);
+      for (int x = 0; x < w; ++x, dst += 4, color += 3) {
+        dst[0] = color[0];
+        dst[1] = color[1];
+        dst[2] = color[2];
+        dst[3] = a[x];
+      }
+      break;
+    }
+    case PngColorType::GreyAlpha: {
+      const std::uint8_t* a = d.image->AlphaRow(y);
+      for (int x = 0; x < w; ++x) {
+        dst[2 * x] = color[x];
+        dst[2 * x + 1] = a[x];
+      }
+      break;
+    }
+    default:
+      std::memcpy(dst, color, d.image->RowBytes());
       break;
   }
 }
@@ -134,7 +187,16 @@ void OnInfo(png_structp png, png_infop info) {
   d->width = static_cast<int>(w);
   d->height = static_cast<int>(h);
   d->channels = png_get_channels(png, info);
-  d->split_rows = passes == 1;
+  d->interlaced = passes > 1;
+  d->last_pass = 0;
+  d->last_row = d->height - 1;
+  if (d->interlaced) {
+    for (int pass = 0; pass < 7; ++pass) {
+      if (PNG_PASS_COLS(w, pass) == 0 || PNG_PASS_ROWS(h, pass) == 0) continue;
+      d->last_pass = pass;
+      d->last_row = static_cast<int>(PNG_ROW_FROM_PASS_ROW(PNG_PASS_ROWS(h, pass) - 1, pass));
+    }
+  }
   d->alpha = type == PngColorType::GreyAlpha || type == PngColorType::RGBA;
 
   const int expected = (type == PngColorType::RGB         ? 3
@@ -150,7 +212,9 @@ void OnInfo(png_structp png, png_infop info) {
   bool ok = true;
   try {
     *d->image = PngImage::Blank(type, d->width, d->height);
-    if (!d->split_rows) d->interleaved.assign(std::size_t(d->channels) * w * h, 0);
+    // An interlaced image's passes merge into the image row by row through one
+    // interleaved row, so decoding never needs a second copy of the picture.
+    if (d->interlaced) d->row.assign(std::size_t(d->channels) * w, 0);
     if (type == PngColorType::Palette) {
       png_colorp entries = nullptr;
       int count = 0;
@@ -177,14 +241,15 @@ void OnInfo(png_structp png, png_infop info) {
 void OnRow(png_structp png, png_bytep row, png_uint_32 row_num, int pass) {
   auto* d = static_cast<Decoder*>(png_get_progressive_ptr(png));
   if (row == nullptr || static_cast<int>(row_num) >= d->height) return;
-  if (d->split_rows) {
-    SplitRow(*d, row, static_cast<int>(row_num));
+  const int y = static_cast<int>(row_num);
+  if (d->interlaced) {
+    JoinRow(*d, d->row.data(), y);
+    png_progressive_combine_row(png, d->row.data(), row);
+    SplitRow(*d, d->row.data(), y);
   } else {
-    png_progressive_combine_row(
-        png, d->interleaved.data() + std::size_t(row_num) * d->channels * d->width, row);
+    SplitRow(*d, row, y);
   }
-  (void)pass;
-  d->rows_seen = static_cast<int>(row_num) + 1;
+  if (pass == d->last_pass && y >= d->last_row) d->complete = true;
 }
 
 void OnEnd(png_structp png, png_infop) {
@@ -205,6 +270,11 @@ bool Start(Decoder& d) {
   png_set_progressive_read_fn(d.png, &d, OnInfo, OnRow, OnEnd);
   png_set_user_limits(d.png, kMaxPngDimension, kMaxPngDimension);
   png_set_crc_action(d.png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+  // libpng is asked for pixels only. Every ancillary chunk but tRNS is skipped
+  // unread: a compressed text chunk would otherwise be inflated, at a cost no
+  // small file should buy, and the texts we keep come from our own chunk walk.
+  png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_malloc_max(d.png, kMaxLibpngChunkBytes);
   return true;
 }
 
@@ -236,8 +306,9 @@ void CheckHeader(const std::uint8_t* ihdr) {
             " pixels, larger than the " + std::to_string(kMaxPngDimension) + " x " +
             std::to_string(kMaxPngDimension) + " this program accepts");
   }
-  // Colour bytes plus alpha plane as stored here, and the interleaved row buffer an
-  // interlaced image needs besides.
+  // Colour bytes plus alpha plane as stored here, counting the alpha plane a colour
+  // key may add. Decoding needs only a few rows beyond the image, so this bounds
+  // the peak as well.
   const std::uint64_t per_pixel = (color == 2 || color == 6) ? 4 : 2;
   const std::uint64_t decoded = std::uint64_t{w} * h * per_pixel;
   if (decoded > kMaxPngDecodedBytes) {
@@ -247,11 +318,31 @@ void CheckHeader(const std::uint8_t* ihdr) {
   }
 }
 
+// Colour bytes and alpha plane of the decoded image: a colour key (tRNS on a grey
+// or true-colour image) becomes an alpha plane, a palette's tRNS does not.
+std::uint64_t DecodedSize(const std::uint8_t* ihdr, bool has_trns) {
+  const std::uint64_t pixels = std::uint64_t{BigEndian32(ihdr)} * BigEndian32(ihdr + 4);
+  switch (ihdr[9]) {
+    case 0:
+      return pixels * (has_trns ? 2 : 1);
+    case 2:
+      return pixels * (has_trns ? 4 : 3);
+    case 3:
+      return pixels;
+    case 4:
+      return pixels * 2;
+    default:
+      return pixels * 4;
+  }
+}
+
 // Decodes a complete datastream through libpng's progressive reader.
-PngImage DecodeWithLibpng(std::span<const std::uint8_t> stream) {
+PngImage DecodeWithLibpng(std::span<const std::uint8_t> stream,
+                          std::vector<std::string>* warnings = nullptr) {
   PngImage image;
   Decoder d;
   d.image = &image;
+  d.warnings = warnings;
   ReadStructs structs(d);
   auto fail = [&d]() { Invalid(d.message); };
   if (!Start(d)) fail();
@@ -263,13 +354,8 @@ PngImage DecodeWithLibpng(std::span<const std::uint8_t> stream) {
     if (!Feed(d, piece.data(), n)) fail();
   }
   if (!d.info_done || !d.ended) Invalid("the image data is incomplete");
-  if (!d.split_rows) {
-    for (int y = 0; y < d.height; ++y) {
-      SplitRow(d, d.interleaved.data() + std::size_t(y) * d.channels * d.width, y);
-    }
-  } else if (d.rows_seen < d.height) {
-    Invalid("the image data is incomplete");
-  }
+  // libpng only warns when the image data runs out early, interlaced or not.
+  if (!d.complete) Invalid(kEndsBeforeLastRow);
   return image;
 }
 
@@ -406,9 +492,11 @@ bool ChunkNameValid(const std::uint8_t* name) {
 
 // The direct decoder for the layout nearly every tile has: 8 bits a sample, not
 // interlaced. libpng inflates one row at a time, and rows under 258 bytes (every
-// tile up to 64 RGBA pixels wide) keep zlib off its fast path; inflating the whole
-// image at once makes loading a big tileset about twice as fast. Returns false for
-// anything else (and for colour keys), which libpng then decodes.
+// tile up to 64 RGBA pixels wide) keep zlib off its fast path; inflating blocks of
+// many rows at once makes loading a big tileset about twice as fast. Only one
+// block of raw rows exists besides the image, so decoding costs the image's own
+// size and little more. Returns false for anything else (and for colour keys),
+// which libpng then decodes.
 bool DecodeDirect(std::span<const std::uint8_t> stream, PngImage& out) {
   const std::uint8_t* ihdr = stream.data() + 16;
   const std::uint32_t width = BigEndian32(ihdr), height = BigEndian32(ihdr + 4);
@@ -419,23 +507,12 @@ bool DecodeDirect(std::span<const std::uint8_t> stream, PngImage& out) {
   const int channels = color == 2 ? 3 : color == 6 ? 4 : color == 4 ? 2 : 1;
   const std::size_t row_bytes = std::size_t(width) * channels;
 
+  // First the chunks: names, CRCs, order and the palette, before a pixel is made.
   std::vector<PngRgb> palette;
   std::vector<std::uint8_t> palette_alpha;
   bool have_plte = false, have_trns = false, seen_idat = false, idat_ended = false;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
-  struct InflateEnd {
-    z_stream* z;
-    ~InflateEnd() { inflateEnd(z); }
-  } end{&z};
-  // Filter byte plus row, for every row.
-  std::vector<std::uint8_t> raw((row_bytes + 1) * height);
-  z.next_out = raw.data();
-  z.avail_out = static_cast<uInt>(raw.size());
-  bool inflated = false;
-
-  std::size_t at = 8;
-  for (;;) {
+  std::size_t first_idat = 0;
+  for (std::size_t at = 8;;) {
     const std::uint32_t length = BigEndian32(stream.data() + at);
     const std::uint8_t* name = stream.data() + at + 4;
     const std::uint8_t* data = name + 4;
@@ -447,20 +524,8 @@ bool DecodeDirect(std::span<const std::uint8_t> stream, PngImage& out) {
     if (is("IDAT")) {
       if (idat_ended) Invalid("the image data chunks are not consecutive");
       if (color == 3 && !have_plte) Invalid("a palette image has no PLTE chunk before its data");
+      if (!seen_idat) first_idat = at;
       seen_idat = true;
-      if (!inflated && length > 0) {
-        z.next_in = const_cast<Bytef*>(data);
-        z.avail_in = length;
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        if (rc == Z_STREAM_END) {
-          inflated = true;
-        } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_out == 0)) {
-          Invalid("the image data cannot be decompressed");
-        } else if (z.avail_out == 0 && z.avail_in > 0) {
-          // More data than the image holds: the rows are complete, the rest is ignored.
-          inflated = true;
-        }
-      }
     } else {
       if (seen_idat) idat_ended = true;
       if (is("IEND")) {
@@ -490,30 +555,73 @@ bool DecodeDirect(std::span<const std::uint8_t> stream, PngImage& out) {
     at += 12 + std::size_t{length};
   }
   if (!seen_idat) Invalid("the datastream has no image data");
-  if (z.avail_out != 0) Invalid("the image data is incomplete");
 
   PngImage image = PngImage::Blank(static_cast<PngColorType>(color), static_cast<int>(width),
                                    static_cast<int>(height));
   if (color == 3) image.SetPalette(std::move(palette), std::move(palette_alpha));
-  std::vector<std::uint8_t> zero(row_bytes, 0);
   Decoder split;
   split.image = &image;
   split.width = static_cast<int>(width);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::uint8_t* row = raw.data() + y * (row_bytes + 1);
-    const std::uint8_t* prior = y == 0 ? zero.data() : row - row_bytes;
-    if (!Unfilter(row[0], row + 1, prior, row_bytes, channels))
-      Invalid("a row has an unknown filter type");
-    SplitRow(split, row + 1, static_cast<int>(y));
+
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
+  struct InflateEnd {
+    z_stream* z;
+    ~InflateEnd() { inflateEnd(z); }
+  } end{&z};
+  // Rows as stored, a filter byte before each, a block of them at a time; `prior`
+  // keeps the last unfiltered row of the block before (zeros above the first).
+  const std::size_t stride = row_bytes + 1;
+  const std::size_t block_rows = std::clamp<std::size_t>(kInflateBlock / stride, 1, height);
+  std::vector<std::uint8_t> block(block_rows * stride);
+  std::vector<std::uint8_t> prior(row_bytes, 0);
+  std::uint32_t rows_done = 0;
+  std::size_t filled = 0;
+  auto unfilter_block = [&](std::size_t rows) {
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::uint8_t* row = block.data() + r * stride;
+      const std::uint8_t* above = r == 0 ? prior.data() : row - row_bytes;
+      if (!Unfilter(row[0], row + 1, above, row_bytes, channels))
+        Invalid("a row has an unknown filter type");
+      SplitRow(split, row + 1, static_cast<int>(rows_done++));
+    }
+    std::memcpy(prior.data(), block.data() + (rows - 1) * stride + 1, row_bytes);
+  };
+  bool done = false;  // every row is out, or the compressed stream has ended
+  for (std::size_t at = first_idat; !done && std::memcmp(stream.data() + at + 4, "IDAT", 4) == 0;) {
+    const std::uint32_t length = BigEndian32(stream.data() + at);
+    z.next_in = const_cast<Bytef*>(stream.data() + at + 8);
+    z.avail_in = length;
+    while (!done && z.avail_in > 0) {
+      const std::size_t capacity =
+          std::min(block.size(), static_cast<std::size_t>(height - rows_done) * stride);
+      z.next_out = block.data() + filled;
+      z.avail_out = static_cast<uInt>(capacity - filled);
+      const int rc = inflate(&z, Z_NO_FLUSH);
+      filled = capacity - z.avail_out;
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+        Invalid("the image data cannot be decompressed");
+      }
+      if (filled == capacity) {
+        unfilter_block(filled / stride);
+        filled = 0;
+      }
+      // More data than the image holds: the rows are complete, the rest is ignored.
+      done = rc == Z_STREAM_END || rows_done == height;
+      if (rc == Z_BUF_ERROR) break;  // no progress: the next chunk has to go on
+    }
+    at += 12 + std::size_t{length};
   }
+  if (rows_done < height) Invalid(kEndsBeforeLastRow);
   out = std::move(image);
   return true;
 }
 
 }  // namespace
 
-PngImage DecodePngWithLibpng(std::span<const std::uint8_t> stream) {
-  return DecodeWithLibpng(stream);
+PngImage DecodePngWithLibpng(std::span<const std::uint8_t> stream,
+                             std::vector<std::string>* warnings) {
+  return DecodeWithLibpng(stream, warnings);
 }
 
 PngImage PngImage::Load(ByteSource& source) {
@@ -530,6 +638,7 @@ PngDatastream PngImage::ReadDatastream(ByteSource& source) {
   // in the source (the next tile's properties) stays unread. Data is fetched in
   // pieces, so a chunk claiming a huge length costs only the bytes really there.
   bool first = true;
+  bool has_trns = false;
   for (;;) {
     const std::size_t start = stream.size();
     stream.resize(start + 8);
@@ -551,9 +660,11 @@ PngDatastream PngImage::ReadDatastream(ByteSource& source) {
     // Sizes are checked on IHDR, before anything is decoded or allocated for pixels.
     if (first) CheckHeader(stream.data() + start + 8);
     first = false;
+    has_trns = has_trns || std::memcmp(stream.data() + start + 4, "tRNS", 4) == 0;
     if (is_iend) break;
   }
   PngDatastream datastream;
+  datastream.decoded_bytes_ = DecodedSize(stream.data() + 16, has_trns);
   datastream.bytes_ = std::move(stream);
   return datastream;
 }

@@ -56,10 +56,14 @@ bool IsValidPngKeyword(const std::string& keyword);
 class PngDatastream {
  public:
   std::span<const std::uint8_t> Bytes() const { return bytes_; }
+  // What the decoded image will hold (colour rows and alpha plane) at most, from
+  // IHDR and whether a tRNS chunk may add alpha: known before decoding.
+  std::uint64_t DecodedBytes() const { return decoded_bytes_; }
 
  private:
   friend class PngImage;
   std::vector<std::uint8_t> bytes_;
+  std::uint64_t decoded_bytes_ = 0;
 };
 
 class PngImage {
@@ -145,7 +149,9 @@ class PngImage {
 
 // Decodes a whole datastream with libpng alone, pixels only. PngImage::Load
 // decodes the common 8-bit layouts directly and leaves the rest to libpng; the
-// fuzz target checks both ways agree.
-PngImage DecodePngWithLibpng(std::span<const std::uint8_t> datastream);
+// fuzz target checks both ways agree. `warnings`, when given, collects what
+// libpng warned about on the way.
+PngImage DecodePngWithLibpng(std::span<const std::uint8_t> datastream,
+                             std::vector<std::string>* warnings = nullptr);
 
 }  // namespace qm

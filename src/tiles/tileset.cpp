@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -59,23 +60,6 @@ class BufferedSource : public ByteSource {
   bool ended_ = false;
 };
 
-// Keeps a copy of every byte read through it.
-class RecordingSource : public ByteSource {
- public:
-  explicit RecordingSource(ByteSource& inner) : inner_(inner) {}
-  std::size_t Read(void* data, std::size_t size) override {
-    const std::size_t n = inner_.Read(data, size);
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + n);
-    return n;
-  }
-  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
-
- private:
-  ByteSource& inner_;
-  std::vector<std::uint8_t> bytes_;
-};
-
 void ReadHeader(ByteSource& source, std::array<std::uint8_t, kTilesetHeaderBytes>& header) {
   std::array<std::uint8_t, kTilesetHeaderBytes> read{};
   if (source.Read(read.data(), read.size()) != read.size()) {
@@ -85,14 +69,11 @@ void ReadHeader(ByteSource& source, std::array<std::uint8_t, kTilesetHeaderBytes
   header = read;
 }
 
-std::uint64_t DecodedBytes(const PngImage& image) {
-  const std::uint64_t pixels = std::uint64_t(image.Width()) * std::uint64_t(image.Height());
-  return pixels * (image.ColorBytesPerPixel() + (image.HasAlpha() ? 1 : 0));
-}
-
-void CheckTotal(std::uint64_t& total, const PngImage& image,
-                std::uint64_t limit = kMaxTilesetDecodedBytes) {
-  total += DecodedBytes(image);
+// Counts a tile's decoded size, known from its header, into the running total
+// before the tile is decoded, so a tileset too large in memory is refused without
+// first taking the memory.
+void CheckTotal(std::uint64_t& total, const PngDatastream& datastream, std::uint64_t limit) {
+  total += datastream.DecodedBytes();
   if (total > limit) {
     throw UserError("The tileset is too large: its images would take more than " +
                     std::to_string(limit >> 20) + " MiB.");
@@ -151,14 +132,46 @@ void TTileProperties::ReadProperties(ByteSource& source) {
   }
 }
 
+std::uint64_t Tileset::NewTilesetRevision() {
+  // Process-wide, so that a tileset made where another one lived never takes a
+  // revision that a cache may still hold.
+  static std::atomic<std::uint64_t> next{0};
+  return ++next;
+}
+
+Tileset::Tileset(Tileset&& other) noexcept
+    : images_(std::move(other.images_)),
+      properties_(std::move(other.properties_)),
+      header_(other.header_),
+      file_name_(std::move(other.file_name_)) {
+  other.images_.clear();
+  other.properties_.clear();
+  other.revision_ = NewTilesetRevision();
+}
+
+Tileset& Tileset::operator=(Tileset&& other) noexcept {
+  if (this == &other) return *this;
+  images_ = std::move(other.images_);
+  properties_ = std::move(other.properties_);
+  header_ = other.header_;
+  file_name_ = std::move(other.file_name_);
+  revision_ = NewTilesetRevision();
+  other.images_.clear();
+  other.properties_.clear();
+  other.revision_ = NewTilesetRevision();
+  return *this;
+}
+
 void Tileset::Clear() {
   images_.clear();
   properties_.clear();
+  revision_ = NewTilesetRevision();
 }
 
 void Tileset::AddTile(PngImage image, TTileProperties properties) {
   images_.push_back(std::make_unique<PngImage>(std::move(image)));
   properties_.push_back(std::make_unique<TTileProperties>(properties));
+  revision_ = NewTilesetRevision();
 }
 
 int HeaderTileCount(const std::array<std::uint8_t, kTilesetHeaderBytes>& header) {
@@ -187,16 +200,6 @@ struct PendingTile {
   PngImage image;
   std::exception_ptr failure;  // decoding failed
 };
-
-// Width x height x 4 from the IHDR chunk, which ReadDatastream has checked.
-std::uint64_t AnnouncedBytes(const PngDatastream& datastream) {
-  const std::uint8_t* ihdr = datastream.Bytes().data() + 16;
-  auto be32 = [](const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-  };
-  return std::uint64_t{be32(ihdr)} * be32(ihdr + 4) * 4;
-}
 
 void DecodeRange(std::vector<PendingTile>& tiles, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
@@ -247,20 +250,20 @@ class TilesetLoader {
         PendingTile pending;
         try {
           pending.datastream = PngImage::ReadDatastream(source);
+          CheckTotal(total, pending.datastream, limit);
         } catch (const UserError& error) {
           read_failure = std::make_exception_ptr(
               UserError(TileFailure(tile + static_cast<int>(batch.size()), error)));
           break;
         }
         pending.properties.ReadProperties(source);
-        announced += AnnouncedBytes(pending.datastream);
+        announced += pending.datastream.DecodedBytes();
         batch.push_back(std::move(pending));
       }
       DecodeBatch(batch);
       for (PendingTile& pending : batch) {
         try {
           if (pending.failure) std::rethrow_exception(pending.failure);
-          CheckTotal(total, pending.image, limit);
         } catch (const UserError& error) {
           throw UserError(TileFailure(tile, error));
         }
@@ -279,7 +282,8 @@ void ReadTileset(ByteSource& source, Tileset& tileset, std::uint64_t max_decoded
 }
 
 std::vector<RawTile> ReadRawTiles(ByteSource& file,
-                                  std::array<std::uint8_t, kTilesetHeaderBytes>& header) {
+                                  std::array<std::uint8_t, kTilesetHeaderBytes>& header,
+                                  std::uint64_t max_decoded_bytes) {
   BufferedSource source(file);
   ReadHeader(source, header);
   const int count = HeaderTileCount(header);
@@ -288,9 +292,10 @@ std::vector<RawTile> ReadRawTiles(ByteSource& file,
   for (int tile = 0; tile < count; ++tile) {
     RawTile raw;
     try {
-      RecordingSource recorder(source);
-      CheckTotal(total, PngImage::Load(recorder));
-      raw.png = recorder.Take();
+      const PngDatastream datastream = PngImage::ReadDatastream(source);
+      CheckTotal(total, datastream, max_decoded_bytes);
+      PngImage::Decode(datastream);
+      raw.png.assign(datastream.Bytes().begin(), datastream.Bytes().end());
     } catch (const UserError& error) {
       throw UserError(TileFailure(tile, error));
     }

@@ -56,6 +56,16 @@ class TTileProperties {
 
 class Tileset {
  public:
+  Tileset() = default;
+  // Both sides of a move count as changed.
+  Tileset(Tileset&& other) noexcept;
+  Tileset& operator=(Tileset&& other) noexcept;
+
+  // Changes whenever the tile list does (tiles cleared or added, by a load that
+  // succeeds or one that fails partway) and differs between tilesets: anything
+  // derived from tile images and kept must be dropped once it no longer matches.
+  std::uint64_t Revision() const { return revision_; }
+
   int TileCount() const { return static_cast<int>(images_.size()); }
   const PngImage& Image(int tile) const { return *images_.at(static_cast<std::size_t>(tile)); }
   const TTileProperties& Properties(int tile) const {
@@ -81,6 +91,9 @@ class Tileset {
   std::vector<std::unique_ptr<TTileProperties>> properties_;
   std::array<std::uint8_t, kTilesetHeaderBytes> header_{};
   std::string file_name_;
+  std::uint64_t revision_ = NewTilesetRevision();
+
+  static std::uint64_t NewTilesetRevision();
 };
 
 // The TileCount field of a header.
@@ -92,7 +105,7 @@ void SetHeaderTileCount(std::array<std::uint8_t, kTilesetHeaderBytes>& header, i
 // `tileset` is touched; otherwise its tiles are replaced, and a bad or cut image
 // throws the decoder's UserError with the tiles before it kept. A properties record
 // cut short keeps 0 in the missing bytes. Tiles beyond `max_decoded_bytes` of
-// decoded images in all are refused.
+// decoded images in all are refused, each by its header before it is decoded.
 void ReadTileset(ByteSource& source, Tileset& tileset,
                  std::uint64_t max_decoded_bytes = kMaxTilesetDecodedBytes);
 
@@ -104,7 +117,8 @@ struct RawTile {
 // Like ReadTileset, but keeps each image's bytes as stored (and checks each one
 // decodes). Throws UserError naming the tile on a bad image.
 std::vector<RawTile> ReadRawTiles(ByteSource& source,
-                                  std::array<std::uint8_t, kTilesetHeaderBytes>& header);
+                                  std::array<std::uint8_t, kTilesetHeaderBytes>& header,
+                                  std::uint64_t max_decoded_bytes = kMaxTilesetDecodedBytes);
 // Writes the header with TileCount set to the number of tiles, then the tiles.
 void WriteRawTiles(const std::array<std::uint8_t, kTilesetHeaderBytes>& header,
                    const std::vector<RawTile>& tiles, ByteSink& sink);

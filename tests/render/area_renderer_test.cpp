@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "common/byte_stream.h"
+#include "common/errors.h"
+
 #include "render/render_support.h"
 
 namespace qm {
@@ -101,6 +104,56 @@ TEST(AreaRenderer, FailingCellIsReportedAndTheOthersAreDrawn) {
   CellBuffer third(kCell, kCell);
   RenderCell(*f.level, f.tiles, 3, 1, third);
   EXPECT_EQ(0, std::memcmp(&pixels[3 * 2 * kCell], third.Row(0), 3 * kCell));
+}
+
+// A tileset load that fails partway has replaced the tiles before it fails. The
+// renderer, never told, must draw the tiles there are now: in small cells (drawn
+// from scaled copies it keeps) and large ones (drawn straight from the tile
+// images, which the failed load freed; AddressSanitizer shows any read of them).
+TEST(AreaRenderer, DrawsTheTilesThereAreAfterALoadThatFailedPartway) {
+  constexpr test::Rgb kRed{200, 0, 0}, kBlue{0, 0, 200};
+  auto tile_file = [](test::Rgb colour) {
+    std::vector<std::uint8_t> bytes(kTilesetHeaderBytes, 0);
+    bytes[kTileCountOffset] = 3;
+    for (const PngImage& image :
+         {PngImage::Blank(PngColorType::RGBA, 1, 1), test::SolidTile(16, 16, colour)}) {
+      MemorySink png;
+      image.Save(png);
+      bytes.insert(bytes.end(), png.Bytes().begin(), png.Bytes().end());
+      bytes.insert(bytes.end(), kTilePropertiesBytes, 0);
+    }
+    // The third tile's image is cut off after its signature.
+    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    bytes.insert(bytes.end(), std::begin(signature), std::end(signature));
+    return bytes;
+  };
+  for (int cell : {32, 128}) {
+    SCOPED_TRACE("cells of " + std::to_string(cell));
+    Tileset tiles = test::MakeTileset();
+    test::AddTile(tiles, test::SolidTile(16, 16, kRed));
+    TMap level("Reload");
+    level.SetSlot(1, 1, 0, {1, 0, 0});
+    level.SetSlot(2, 1, 0, {1, 45, 0});  // turned: a work image of its own
+    AreaRenderer renderer(2);
+    std::vector<std::uint8_t> pixels(2 * cell * cell * 3);
+    const RgbView view{pixels.data(), 2 * cell, cell, 6u * cell};
+    auto centre = [&](int column) {
+      const std::uint8_t* p =
+          pixels.data() + (cell / 2) * view.stride + 3 * (column * cell + cell / 2);
+      return test::Rgb{p[0], p[1], p[2]};
+    };
+    ASSERT_FALSE(renderer.Render(level, tiles, {0, 0, 2, 1}, cell, view));
+    ASSERT_EQ(centre(0), kRed);
+    ASSERT_EQ(centre(1), kRed);
+
+    const std::vector<std::uint8_t> bytes = tile_file(kBlue);
+    MemorySource source(bytes);
+    EXPECT_THROW(ReadTileset(source, tiles), UserError);
+    ASSERT_EQ(tiles.TileCount(), 2);
+    ASSERT_FALSE(renderer.Render(level, tiles, {0, 0, 2, 1}, cell, view));
+    EXPECT_EQ(centre(0), kBlue);
+    EXPECT_EQ(centre(1), kBlue);
+  }
 }
 
 }  // namespace

@@ -641,6 +641,74 @@ TEST_F(CellRendererTest, ThreadsSharingACacheDrawWhatOneThreadDraws) {
   }
 }
 
+// A smooth tile: colours change by at most one step a pixel, so a picture turned
+// from a scaled-down copy may differ from the full turn only a little inside it.
+PngImage GradientTile(int side) {
+  PngImage image = PngImage::Blank(PngColorType::RGBA, side, side);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      std::uint8_t* p = image.Row(y) + 3 * x;
+      p[0] = static_cast<std::uint8_t>(x * 255 / (side - 1));
+      p[1] = static_cast<std::uint8_t>(y * 255 / (side - 1));
+      p[2] = static_cast<std::uint8_t>((x + y) * 255 / (2 * side - 2));
+    }
+    std::memset(image.AlphaRow(y), 255, static_cast<std::size_t>(side));
+  }
+  return image;
+}
+
+// The cell as it is drawn when the tile is turned at its own resolution.
+CellBuffer FullResolutionTurn(const PngImage& tile, int effect, int rotation, int w) {
+  PngImage work = tile;
+  ApplyAlphaEdit(work, effect);
+  RotateImage(work, RotationToDegrees(static_cast<std::uint8_t>(rotation)));
+  CellBuffer buffer(w, w);
+  const EffectPlacement placement = EffectDestinations(effect, w, w);
+  for (int r = 0; r < placement.count; ++r) {
+    DrawImageScaled(work, placement.rects[static_cast<std::size_t>(r)], buffer.View());
+  }
+  return buffer;
+}
+
+// Turned tiles more than twice the cell size are turned from a copy scaled down
+// to twice the cell size: the work image is that small, the picture stays close
+// to the full turn, and tiles up to twice the cell size keep their exact pixels.
+TEST_F(CellRendererTest, LargeTurnedTilesAreTurnedFromACopyTwiceTheCellSize) {
+  constexpr int kCell = 32;
+  AddTile(tileset_, GradientTile(2 * kCell));  // 1: at the limit
+  AddTile(tileset_, GradientTile(256));        // 2: reduced
+  for (int rotation : {15, 23, 45, 60, 90, 135, 180}) {
+    for (int effect : {0, 10, 24, 35}) {
+      SCOPED_TRACE("rotation " + std::to_string(rotation) + " effect " + std::to_string(effect));
+      const CellBuffer exact = Render(kCell, 1, effect, rotation);
+      const CellBuffer full = FullResolutionTurn(tileset_.Image(1), effect, rotation, kCell);
+      for (int y = 0; y < kCell; ++y) {
+        ASSERT_EQ(std::memcmp(exact.Row(y), full.Row(y), exact.Stride()), 0) << "row " << y;
+      }
+      if (effect != 0 && effect != 35) continue;
+      // Inside the turned tile, away from its edges, which may move by a pixel.
+      const CellBuffer reduced = Render(kCell, 2, effect, rotation);
+      const CellBuffer reference = FullResolutionTurn(tileset_.Image(2), effect, rotation, kCell);
+      int largest = 0;
+      for (int y = 0; y < kCell; ++y) {
+        for (int x = 0; x < kCell; ++x) {
+          const int dx = 2 * x + 1 - kCell, dy = 2 * y + 1 - kCell;
+          if (dx * dx + dy * dy > (kCell * 6 / 10) * (kCell * 6 / 10)) continue;
+          for (int k = 0; k < 3; ++k) {
+            largest = std::max(largest,
+                               std::abs(reduced.Row(y)[3 * x + k] - reference.Row(y)[3 * x + k]));
+          }
+        }
+      }
+      EXPECT_LE(largest, 12);
+    }
+  }
+  RenderCache cache;
+  const RenderCache::Work work = cache.Get(tileset_, 2, 0, 23, kCell);
+  ASSERT_NE(work.image, nullptr);
+  EXPECT_EQ(work.image->Width(), RotatedSize(2 * kCell, 2 * kCell, 46).width);
+}
+
 TEST_F(CellRendererTest, CurrentLevelOfTheDocument) {
   AddTile(tileset_, SolidTile(8, 8, kRed));
   MapDocument document;

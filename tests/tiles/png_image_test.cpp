@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "common/byte_stream.h"
 #include "common/errors.h"
@@ -182,11 +183,15 @@ TEST(PngLoad, ReducesOtherLayoutsToEightBitRows) {
   }
 }
 
+// Sizes where Adam7's later passes are empty (one row, one column) too: the
+// image must count as whole once the last pass that has pixels is in.
 TEST(PngLoad, InterlacedImageDecodesLikeAPlainOne) {
-  for (int type : {2, 6}) {
-    PngRecipe recipe = Recipe(11, 9, type, 8, {});
+  for (const auto& [type, width, height] :
+       {std::tuple{2, 11, 9}, {6, 11, 9}, {6, 1, 1}, {6, 1, 9}, {2, 9, 1}, {6, 2, 2}, {2, 5, 3}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    PngRecipe recipe = Recipe(width, height, type, 8, {});
     const int channels = type == 2 ? 3 : 4;
-    for (int i = 0; i < 11 * 9 * channels; ++i) recipe.samples.push_back((i * 37) % 256);
+    for (int i = 0; i < width * height * channels; ++i) recipe.samples.push_back((i * 37) % 256);
     const PngImage plain = Decode(EncodePng(recipe));
     recipe.interlaced = true;
     std::vector<std::uint8_t> bytes = EncodePng(recipe);
@@ -240,6 +245,89 @@ TEST(PngLoad, RefusesBrokenData) {
   }
 }
 
+// The chunks of a datastream, in order: name and data.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Chunks(
+    const std::vector<std::uint8_t>& png) {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length =
+        (std::uint32_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    chunks.emplace_back(
+        std::string(png.begin() + at + 4, png.begin() + at + 8),
+        std::vector<std::uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length));
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The same datastream with its image data replaced by `idat` in one chunk.
+std::vector<std::uint8_t> WithImageData(const std::vector<std::uint8_t>& png,
+                                        const std::vector<std::uint8_t>& idat) {
+  std::vector<std::uint8_t> out = PngSignature();
+  bool written = false;
+  for (const auto& [name, data] : Chunks(png)) {
+    if (name != "IDAT") {
+      Append(out, Chunk(name, data));
+    } else if (!written) {
+      Append(out, Chunk("IDAT", idat));
+      written = true;
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> ImageData(const std::vector<std::uint8_t>& png) {
+  std::vector<std::uint8_t> idat;
+  for (const auto& [name, data] : Chunks(png)) {
+    if (name == "IDAT") Append(idat, data);
+  }
+  return idat;
+}
+
+// Image data that runs out before the last row, whether the compressed stream is
+// cut off or is complete but holds too few rows, is refused on every decoding path:
+// plain 8-bit images go through our own decoder, interlaced and 16-bit ones through
+// libpng, which only warns about missing rows.
+TEST(PngLoad, RefusesImageDataThatEndsBeforeItsLastRow) {
+  struct Layout {
+    const char* name;
+    PngRecipe recipe;
+  };
+  std::vector<Layout> layouts;
+  for (const auto& [name, color, depth, interlaced] : {std::tuple{"RGBA", 6, 8, false},
+                                                       {"RGBA interlaced", 6, 8, true},
+                                                       {"grey interlaced", 0, 8, true},
+                                                       {"RGB 16-bit", 2, 16, false},
+                                                       {"palette 2-bit interlaced", 3, 2, true}}) {
+    PngRecipe recipe = Recipe(37, 29, color, depth, {});
+    const int channels = color == 2 ? 3 : color == 6 ? 4 : 1;
+    const unsigned top = (1u << depth) - 1;
+    for (int i = 0; i < 37 * 29 * channels; ++i) recipe.samples.push_back((i * 7919u) % (top + 1));
+    if (color == 3) recipe.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    recipe.interlaced = interlaced;
+    layouts.push_back({name, recipe});
+  }
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const std::vector<std::uint8_t> good = EncodePng(layout.recipe);
+    const std::vector<std::uint8_t> idat = ImageData(good);
+    ASSERT_NO_THROW(Decode(good));
+    // The raw rows, and all of them but the last few compressed anew.
+    std::vector<std::uint8_t> raw(1 << 16);
+    uLongf raw_size = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &raw_size, idat.data(), idat.size()), Z_OK);
+    std::vector<std::uint8_t> short_rows(compressBound(raw_size));
+    uLongf short_size = short_rows.size();
+    ASSERT_EQ(compress(short_rows.data(), &short_size, raw.data(), raw_size * 9 / 10), Z_OK);
+    short_rows.resize(short_size);
+
+    // libpng names a stream cut off in its own words.
+    const std::vector<std::uint8_t> cut_stream(idat.begin(), idat.begin() + idat.size() / 2);
+    EXPECT_THAT(LoadError(WithImageData(good, cut_stream)), ::testing::StartsWith("Invalid PNG"));
+    EXPECT_THAT(LoadError(WithImageData(good, short_rows)), HasSubstr("ends before its last row"));
+  }
+}
+
 // The size check runs on IHDR alone: the stream here has nothing after IHDR, so a
 // message about size (rather than about the missing data) shows the check came first.
 TEST(PngLoad, RefusesOversizedImagesFromTheHeader) {
@@ -263,6 +351,41 @@ TEST(PngLoad, RefusesOversizedImagesFromTheHeader) {
   std::vector<std::uint8_t> largest = PngSignature();
   Append(largest, Chunk("IHDR", IhdrData(8192, 8192, 8, 6)));
   EXPECT_THAT(LoadError(largest), HasSubstr("ends before the IEND"));
+}
+
+// libpng is asked for pixels only: it passes over every ancillary chunk unread,
+// so compressed text (which it would inflate, however large) costs nothing, and
+// even malformed text chunks draw no complaint from it. Our own tEXt reading
+// still finds the text chunk that is well formed.
+TEST(PngLoad, LibpngSkipsAncillaryChunks) {
+  PngRecipe recipe = Recipe(3, 2, 2, 16, {});
+  for (int i = 0; i < 3 * 2 * 3; ++i) recipe.samples.push_back(i * 3000);
+  const std::vector<std::uint8_t> plain = EncodePng(recipe);
+  auto chunk = [](const std::string& type, const std::string& data) {
+    return Chunk(type, std::vector<std::uint8_t>(data.begin(), data.end()));
+  };
+  using namespace std::string_literals;
+  std::vector<std::uint8_t> bytes(plain.begin(), plain.begin() + 33);  // signature, IHDR
+  // Unknown compression method, deflate streams of 2 MB of zeros, a keyword-less
+  // text, an international text with a bad flag, a well-formed text.
+  Append(bytes, chunk("zTXt", "Odd\0\x07junk"s));
+  std::vector<std::uint8_t> zeros(2 << 20, 0);
+  std::vector<std::uint8_t> packed(compressBound(zeros.size()));
+  uLongf packed_size = packed.size();
+  ASSERT_EQ(compress(packed.data(), &packed_size, zeros.data(), zeros.size()), Z_OK);
+  std::vector<std::uint8_t> bomb = {'B', 'i', 'g', 0, 0};
+  bomb.insert(bomb.end(), packed.begin(), packed.begin() + packed_size);
+  for (int i = 0; i < 4; ++i) Append(bytes, Chunk("zTXt", bomb));
+  Append(bytes, chunk("tEXt", "\0no keyword"s));
+  Append(bytes, chunk("iTXt", "Flag\0\x09\0\0\0text"s));
+  Append(bytes, chunk("tEXt", "Kept\0yes"s));
+  bytes.insert(bytes.end(), plain.begin() + 33, plain.end());
+
+  std::vector<std::string> warnings;
+  const PngImage pixels = DecodePngWithLibpng(bytes, &warnings);
+  EXPECT_THAT(warnings, ::testing::IsEmpty());
+  ExpectSamePixels(pixels, Decode(plain));
+  EXPECT_EQ(Decode(bytes).Texts(), (std::vector<PngText>{{"Kept", "yes"}}));
 }
 
 TEST(PngImage, BlankIsBlackAndTransparent) {

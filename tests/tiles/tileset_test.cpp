@@ -150,6 +150,35 @@ TEST(ReadTileset, RefusesATilesetTooLargeInMemory) {
   EXPECT_EQ(tileset.TileCount(), 2);
 }
 
+// The running total is checked from each tile's header before the tile is
+// decoded: the tile past the limit here has broken image data, and it is refused
+// for its size, not for its data, by both readers.
+TEST(ReadTileset, RefusesATileTooLargeBeforeDecodingIt) {
+  const std::vector<std::uint8_t> good = Encode(PatternImage(PngColorType::RGBA, 4, 4));
+  std::vector<std::uint8_t> broken = good;
+  broken[good.size() - 20] ^= 0x40;  // a byte of the image data: its CRC fails
+  const auto bytes = TilesetBytes(3, {good, good, broken}, std::vector<TTileProperties>(3));
+  {
+    MemorySource source(bytes);
+    Tileset tileset;
+    try {
+      ReadTileset(source, tileset, 150);
+      ADD_FAILURE() << "loaded";
+    } catch (const UserError& error) {
+      EXPECT_THAT(error.what(), ::testing::StartsWith("Tile 2: The tileset is too large"));
+    }
+    EXPECT_EQ(tileset.TileCount(), 2);
+  }
+  MemorySource source(bytes);
+  std::array<std::uint8_t, kTilesetHeaderBytes> header{};
+  try {
+    ReadRawTiles(source, header, 150);
+    ADD_FAILURE() << "read";
+  } catch (const UserError& error) {
+    EXPECT_THAT(error.what(), ::testing::StartsWith("Tile 2: The tileset is too large"));
+  }
+}
+
 // Large tilesets are decoded in batches on several threads; whatever goes wrong,
 // the load must stop at the tile a one-by-one load stops at, with every tile
 // before it in order and nothing after it.

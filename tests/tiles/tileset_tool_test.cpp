@@ -107,6 +107,23 @@ TEST(TilesetTool, PackRefusesBadInput) {
   EXPECT_THAT(run.err, HasSubstr("0000.png: Invalid PNG image"));
 }
 
+// A tile's file holds one PNG image. Anything after it is refused, however much
+// there is: here a gigabyte of (sparse) zeros, which must not be read, and a
+// single stray byte.
+TEST(TilesetTool, PackRefusesBytesAfterTheImage) {
+  for (const std::uintmax_t extra : {std::uintmax_t{1} << 30, std::uintmax_t{1}}) {
+    SCOPED_TRACE(std::to_string(extra) + " bytes after the image");
+    TempDir dir;
+    MakeTileDir(dir, "0\t0\t0\t0\ta\n");
+    const std::string png = dir.File("tiles/0000.png");
+    std::filesystem::resize_file(png, std::filesystem::file_size(png) + extra);
+    const auto run = Qmtool("tileset pack " + dir.File("tiles") + " " + dir.File("a.qts"), dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("0000.png: the file goes on after the PNG image"));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.qts")));
+  }
+}
+
 TEST(TilesetTool, InfoAndUnpackReportBrokenFiles) {
   TempDir dir;
   WriteText(dir.File("short.qts"), "tiny");
