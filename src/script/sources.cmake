@@ -6,4 +6,8 @@ list(APPEND QM_CORE_SOURCES
   src/script/engine/lexer.cpp
   src/script/engine/preprocessor.cpp
   src/script/engine/vm.cpp
+  src/script/host/map_routines.cpp
+  src/script/host/script_api.cpp
+  src/script/host/script_host.cpp
+  src/script/host/text_files.cpp
 )
