@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -40,15 +41,24 @@ constexpr int kExitInterrupted = 130;
 constexpr int kExitTimedOut = 124;
 
 // Set by the signal handlers, read by the run's event turns. A signal handler can
-// reach nothing else, which is why these two live at namespace scope.
+// reach nothing else, which is why these live at namespace scope.
 volatile std::sig_atomic_t g_interrupted = 0;
 volatile std::sig_atomic_t g_timed_out = 0;
+// The engine of the run in progress: a signal also raises its stop flag, which
+// wakes a Sleep that would otherwise keep the run from its next event turn.
+std::atomic<script::Engine*> g_running_engine{nullptr};
+static_assert(std::atomic<script::Engine*>::is_always_lock_free);
 
+void StopRunningEngine() {
+  if (script::Engine* engine = g_running_engine.load()) engine->RequestStop();
+}
 extern "C" void OnInterrupt(int) {
   g_interrupted = 1;
+  StopRunningEngine();
 }
 extern "C" void OnAlarm(int) {
   g_timed_out = 1;
+  StopRunningEngine();
 }
 
 // One answer line from stdin; nothing at the end of input (taken as Cancel), and
@@ -124,6 +134,7 @@ class SignalPump : public script::EventPump {
     if ((g_interrupted || g_timed_out) && !host_.StopRequested()) host_.Stop();
   }
   void WaitForEvent() override { ProcessPending(); }
+  bool StopWanted() const override { return g_interrupted || g_timed_out; }
 
  private:
   script::ScriptHost& host_;
@@ -134,9 +145,10 @@ class SignalPump : public script::EventPump {
 // of waiting on.
 class RunSignals {
  public:
-  explicit RunSignals(long timeout_seconds) {
+  RunSignals(script::Engine& engine, long timeout_seconds) {
     g_interrupted = 0;
     g_timed_out = 0;
+    g_running_engine.store(&engine);
     Install(SIGINT, OnInterrupt, old_int_);
     Install(SIGTERM, OnInterrupt, old_term_);
     Install(SIGALRM, OnAlarm, old_alarm_);
@@ -144,6 +156,7 @@ class RunSignals {
   }
   ~RunSignals() {
     ::alarm(0);
+    g_running_engine.store(nullptr);
     ::sigaction(SIGINT, &old_int_, nullptr);
     ::sigaction(SIGTERM, &old_term_, nullptr);
     ::sigaction(SIGALRM, &old_alarm_, nullptr);
@@ -301,7 +314,7 @@ int RunScript(const std::vector<std::string>& raw) {
   bool ok;
   bool interrupted, timed_out;
   {
-    RunSignals signals(timeout);
+    RunSignals signals(host.ScriptEngine(), timeout);
     ok = host.ExecuteScript();
     interrupted = g_interrupted != 0;
     timed_out = g_timed_out != 0;

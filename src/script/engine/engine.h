@@ -131,6 +131,9 @@ class Engine {
   RunState State() const { return control_.state; }
   bool Running() const { return control_.state != RunState::kIdle; }
   void Stop();
+  // Stop() for a signal handler: only raises the stop flag, which the run sees at
+  // its next line check and a Sleep within a few milliseconds.
+  void RequestStop() { control_.stop.store(true, std::memory_order_relaxed); }
   void Pause();
   void Resume();
   void StepInto();

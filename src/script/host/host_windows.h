@@ -92,6 +92,9 @@ class EventPump {
   virtual void ProcessPending() = 0;
   // Handles one event, waiting for one if none is queued (a paused run).
   virtual void WaitForEvent() = 0;
+  // A stop asked for from outside the events (a signal): the host then stops the
+  // run before the next routine call does anything.
+  virtual bool StopWanted() const { return false; }
 };
 
 // The script editor, as far as a run shows where it is.

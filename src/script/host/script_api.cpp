@@ -205,8 +205,11 @@ std::vector<std::string> ScriptRoutineDeclarations() {
 void ScriptApi::Register(Engine& engine) {
   for (const Routine& routine : Routines()) {
     const Handler handler = routine.handler;
-    engine.RegisterRoutine(routine.declaration,
-                           [this, handler](HostCall& c) { (this->*handler)(c); });
+    // A routine called after a stop was asked for does nothing: the statement
+    // it belongs to is the last one, and should not save or ask anything.
+    engine.RegisterRoutine(routine.declaration, [this, handler](HostCall& c) {
+      if (!host_.Stopping()) (this->*handler)(c);
+    });
   }
   for (const ScriptVariable& variable : ScriptVariables())
     engine.RegisterVariable(variable.name, variable.type);

@@ -176,6 +176,13 @@ void ScriptHost::Stop() {
   engine_.Stop();
 }
 
+bool ScriptHost::Stopping() {
+  if (stop_requested_) return true;
+  if (!in_use_.events->StopWanted()) return false;
+  Stop();
+  return true;
+}
+
 void ScriptHost::OnExecute() {
   stop_requested_ = false;
   exec_file_.clear();

@@ -96,6 +96,9 @@ class ScriptHost {
   void Stop();
   // True from Stop() until the next run starts: long routines give up early.
   bool StopRequested() const { return stop_requested_; }
+  // True when the run is stopping, also on a stop the events only now report:
+  // every routine asks first and then does nothing.
+  bool Stopping();
 
   Engine& ScriptEngine() { return engine_; }
 
