@@ -11,3 +11,8 @@ list(APPEND QM_CORE_SOURCES
   src/script/host/script_host.cpp
   src/script/host/text_files.cpp
 )
+# The script IDE window.
+list(APPEND QM_UI_SOURCES
+  src/script/ide_editor.cpp
+  src/script/ide_icons.cpp
+)
