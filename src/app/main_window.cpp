@@ -34,6 +34,7 @@
 #include "maplets/random_level.h"
 #include "render/map_view.h"
 #include "render/view_zoom.h"
+#include "script/script_windows.h"
 #include "tiles/palette_layout.h"
 #include "tiles/palettes.h"
 #include "tiles/tile_palette.h"
@@ -101,6 +102,10 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
       dialogs_);
   BuildToolBars();
   BuildMenus();
+  script_windows_ = std::make_unique<EditorScriptWindows>(
+      session_.script_host, session_.tileset,
+      EditorScriptParts{this, *this, *map_view_, *layer_, [this] { TilesetLoaded(); }, dialogs_,
+                        services_.map_files ? *services_.map_files : own_map_files_});
   auto* status = new QStatusBar(this);
   status->setObjectName("StatusBar");
   setStatusBar(status);
@@ -477,6 +482,13 @@ void Twinviewform::FormActivate() {
 }
 
 void Twinviewform::closeEvent(QCloseEvent* event) {
+  if (session_.script_host.Running()) {
+    // A run is a loop inside the command that started it: stop it, let it
+    // unwind, and close only then.
+    script_windows_->StopRunThen([this] { close(); });
+    event->ignore();
+    return;
+  }
   // Unsaved work is not thrown away without asking: Yes saves first, No closes,
   // Cancel (or a save that did not happen) keeps the program running.
   bool may_close = true;

@@ -28,6 +28,7 @@ class QFrame;
 
 namespace qm {
 
+class EditorScriptWindows;
 class EffectBar;
 class HelpWindow;
 class MapView;
@@ -104,6 +105,7 @@ class Twinviewform : public QMainWindow,
   TLevelProperties* LevelPropertiesDialog() const { return level_properties_; }
   TMapSetProperties* MapPropertiesDialog() const { return map_properties_; }
   HelpWindow* Help() const { return help_; }
+  EditorScriptWindows* ScriptWindows() const { return script_windows_.get(); }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -167,6 +169,8 @@ class Twinviewform : public QMainWindow,
   TLevelProperties* level_properties_ = nullptr;
   TMapSetProperties* map_properties_ = nullptr;
   HelpWindow* help_ = nullptr;
+  // The script host's windows, hidden until a script shows them.
+  std::unique_ptr<EditorScriptWindows> script_windows_;
 };
 
 }  // namespace qm

@@ -11,3 +11,7 @@ list(APPEND QM_CORE_SOURCES
   src/script/host/script_host.cpp
   src/script/host/text_files.cpp
 )
+list(APPEND QM_UI_SOURCES
+  src/script/script_windows.cpp
+  src/script/texteditor.cpp
+)

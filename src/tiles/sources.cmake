@@ -6,4 +6,5 @@ list(APPEND QM_CORE_SOURCES
 list(APPEND QM_UI_SOURCES
   src/tiles/palettes.cpp
   src/tiles/tile_palette.cpp
+  src/tiles/tileselector.cpp
 )
