@@ -30,5 +30,6 @@ list(APPEND QM_RUNTIME_FILES ${QM_BIN_DIR}/Tilesets/default.qts)
 
 include(${CMAKE_SOURCE_DIR}/assets/help/help.cmake)
 include(${CMAKE_SOURCE_DIR}/assets/maplets/maplets.cmake)
+include(${CMAKE_SOURCE_DIR}/assets/scripts/scripts.cmake)
 
 add_custom_target(qm_runtime_files ALL DEPENDS ${QM_RUNTIME_FILES})
