@@ -30,7 +30,6 @@ TileGrid::TileGrid(const Tileset& tileset, QWidget* parent)
   const int frame = 2 * frameWidth();
   setFixedHeight(kCellSize + frame + horizontalScrollBar()->sizeHint().height());
   setMinimumWidth(kCellSize + frame);
-  resize(kVisibleColumns * kCellSize + frame, height());
   Refill();
 }
 
@@ -40,7 +39,22 @@ void TileGrid::Refill() {
   // The selection stays where it was, as long as that column is still there.
   selected_ = std::clamp(selected_, 0, columns_ - 1);
   UpdateScrollBar();
+  horizontalScrollBar()->setValue(0);
+  ScrollToSelected();
   viewport()->update();
+}
+
+QSize TileGrid::sizeHint() const {
+  return {kVisibleColumns * kCellSize + 2 * frameWidth(), height()};
+}
+
+void TileGrid::ScrollToSelected() {
+  const QRect rect = CellRect(selected_);
+  QScrollBar* bar = horizontalScrollBar();
+  if (rect.left() < 0)
+    bar->setValue(bar->value() + rect.left());
+  else if (rect.right() >= viewport()->width())
+    bar->setValue(bar->value() + rect.right() - viewport()->width() + 1);
 }
 
 void TileGrid::UpdateScrollBar() {
@@ -59,12 +73,7 @@ bool TileGrid::SelectColumn(int column) {
   viewport()->update(CellRect(selected_));
   selected_ = column;
   viewport()->update(CellRect(selected_));
-  const QRect rect = CellRect(column);
-  QScrollBar* bar = horizontalScrollBar();
-  if (rect.left() < 0)
-    bar->setValue(bar->value() + rect.left());
-  else if (rect.right() >= viewport()->width())
-    bar->setValue(bar->value() + rect.right() - viewport()->width() + 1);
+  ScrollToSelected();
   return true;
 }
 
@@ -125,6 +134,8 @@ void TileGrid::keyPressEvent(QKeyEvent* event) {
 void TileGrid::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   UpdateScrollBar();
+  horizontalScrollBar()->setValue(0);
+  ScrollToSelected();
 }
 
 TTileSelect::TTileSelect(const Tileset& tileset, QWidget* parent)

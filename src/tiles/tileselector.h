@@ -28,6 +28,8 @@ class TileGrid : public QAbstractScrollArea {
   // Takes the tile count anew (one column per tile) and drops the pictures.
   void Refill();
   QRect CellRect(int column) const;
+  // Room for a row of several cells before it scrolls.
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -38,6 +40,7 @@ class TileGrid : public QAbstractScrollArea {
  private:
   const QImage& Picture(int tile);
   void UpdateScrollBar();
+  void ScrollToSelected();
 
   const Tileset& tileset_;
   int columns_ = 1;
