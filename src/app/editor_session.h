@@ -5,6 +5,7 @@
 // of it is global.
 #include <string>
 
+#include "common/user_folders.h"
 #include "document/map_document.h"
 #include "maplets/maplet_set.h"
 #include "maplets/random_source.h"
@@ -14,11 +15,17 @@
 namespace qm {
 
 struct EditorSession {
-  explicit EditorSession(std::string directory) : program_directory(std::move(directory)) {}
+  explicit EditorSession(std::string directory)
+      : EditorSession(ProgramFolders(std::move(directory))) {}
+  explicit EditorSession(ProgramFolders where)
+      : program_directory(where.ProgramDirectory()), folders(std::move(where)) {}
 
   // The directory of the running program, holding Tilesets, Maplets, Files and the
   // help. Computed once by the program entry.
   std::string program_directory;
+  // Where the user's maps, scripts, tilesets and maplet sets are: the program
+  // directory itself, or for an installed copy the user's own folders.
+  ProgramFolders folders;
   MapDocument document;
   Tileset tileset;
   MapletSet maplets;
