@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "app/about.h"
+#include "app/command_line.h"
 #include "app/help_window.h"
 #include "common/record_text.h"
 #include "app/splash.h"
@@ -24,6 +25,7 @@
 #include "app/tool_icons.h"
 #include "app/update_check.h"
 #include "common/file_io.h"
+#include "common/user_folders.h"
 #include "document/level_operations.h"
 #include "document/levelpropedit.h"
 #include "document/mapsetedit.h"
@@ -34,6 +36,7 @@
 #include "maplets/random_level.h"
 #include "render/map_view.h"
 #include "render/view_zoom.h"
+#include "script/script_windows.h"
 #include "tiles/palette_layout.h"
 #include "tiles/palettes.h"
 #include "tiles/tile_palette.h"
@@ -46,13 +49,25 @@ QString ToQ(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString ProgramSubdirectory(const EditorSession& session, const char* name) {
-  return QDir(ToQString(session.program_directory)).filePath(name);
+constexpr const char* kDefaultTilesetName = "default.qts";
+
+// The status bar's pointer field: the cell as the script routines count it (1 to
+// 72), the level's place in the level list and the zoom.
+QString PointerFieldText(std::optional<GridCell> cell, int level, int levels, int cell_size) {
+  QString text = QString("Level %1 of %2  |  %3 px").arg(level + 1).arg(levels).arg(cell_size);
+  if (!cell) return text;
+  return QString("Column %1, Row %2  |  ").arg(cell->column + 1).arg(cell->row + 1) + text;
 }
 
-std::optional<QString> RunTilesetDialog(QWidget* parent, const QString& folder) {
+QString MissingTilesMessage(int highest, int count) {
+  return QString("This level uses tiles up to %1; the loaded tileset has %2.")
+      .arg(highest)
+      .arg(count);
+}
+
+std::optional<QString> RunTilesetDialog(QWidget* parent, const QStringList& folders) {
   TPaletteForm dialog(parent);
-  dialog.SetDirectory(folder);
+  dialog.SetDirectories(folders);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.SelectedPath();
 }
@@ -63,8 +78,8 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
     : QMainWindow(parent),
       session_(session),
       message_boxes_(this),
-      own_map_files_(this, ProgramSubdirectory(session, "Files")),
-      own_maplet_files_(this, ProgramSubdirectory(session, "Maplets")),
+      own_map_files_(this, ToQString(session.folders.MapsFolder())),
+      own_maplet_files_(this, ToQString(session.folders.MapletsFolder())),
       own_picture_files_(this, ToQString(session.program_directory)),
       services_(std::move(services)),
       dialogs_(services_.dialogs ? *services_.dialogs : message_boxes_),
@@ -83,8 +98,8 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
     };
   }
   if (!services_.choose_tileset) {
-    services_.choose_tileset = [this](const QString& folder) {
-      return RunTilesetDialog(this, folder);
+    services_.choose_tileset = [this](const QStringList& folders) {
+      return RunTilesetDialog(this, folders);
     };
   }
   resize(784, 544);
@@ -101,11 +116,23 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
       dialogs_);
   BuildToolBars();
   BuildMenus();
+  script_windows_ = std::make_unique<EditorScriptWindows>(
+      session_.script_host, session_.tileset,
+      EditorScriptParts{this, *this, *map_view_, *layer_, [this] { TilesetLoaded(); }, dialogs_,
+                        services_.map_files ? *services_.map_files : own_map_files_});
   auto* status = new QStatusBar(this);
   status->setObjectName("StatusBar");
   setStatusBar(status);
   connect(map_view_, &MapView::RenderFailed, this,
           [status](const QString& message) { status->showMessage(message, 10000); });
+  // Where the pointer is, permanently at the right; the hints keep the rest.
+  pointer_field_ = new QLabel(status);
+  pointer_field_->setObjectName("PointerField");
+  pointer_field_->setMinimumWidth(pointer_field_->fontMetrics().horizontalAdvance(
+      PointerFieldText(GridCell{71, 71}, 98, 99, 192)));
+  status->addPermanentWidget(pointer_field_);
+  connect(map_view_, &MapView::PointerCellChanged, this, [this] { UpdatePointerField(); });
+  connect(map_view_, &MapView::ZoomRequested, this, &Twinviewform::ZoomAt);
   RefillLevelList({session_.document.Current().Title()}, 0);
   map_view_->SetCellSize(32);
   EnableGenerateRandomMap(maplet_commands_.GenerateRandomMapEnabled());
@@ -143,7 +170,7 @@ void Twinviewform::BuildActions() {
     documents_.NewCommand();
   })->setIcon(ToolIcon(ToolIconKind::New));
   MakeAction("FileOpen1", "Open...", " Open An Existing Map.", {}, [this] {
-    documents_.OpenCommand();
+    if (documents_.OpenMap("")) ReportMissingTiles();
   })->setIcon(ToolIcon(ToolIconKind::Open));
   MakeAction("FileSave1", "Save", " Save The Current Map.", QKeySequence("Ctrl+S"), [this] {
     documents_.SaveCommand();
@@ -273,8 +300,10 @@ void Twinviewform::BuildToolBars() {
   layer_->setStatusTip(ToQ(kLayerChoiceHint));
   layer_->setToolTip(ToQ(kLayerChoiceHint).trimmed());
   layer_->setMaxVisibleItems(kLayerChoiceDropDownCount);
+  // The window is built before the first New writes the map's layer names, so the
+  // entries are the plain layer numbers; only Map Properties puts names here.
   for (int layer = 0; layer < kLayerCount; ++layer)
-    layer_->addItem(RecordTextToQString(session_.document.Header().LayerName(layer)));
+    layer_->addItem(QString("Layer %1").arg(layer + 1));
   layer_->addItem(ToQ(kAutoLayeringItem));
   layer_->setCurrentIndex(kAutoLayering);
   layer_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -464,23 +493,66 @@ void Twinviewform::changeEvent(QEvent* event) {
 void Twinviewform::FormActivate() {
   if (!first_activation_) return;
   first_activation_ = false;
-  const std::string& directory = session_.program_directory;
-  Guarded(
-      [&] { LoadTileset(session_.tileset, "", directory, dialogs_, [this] { TilesetLoaded(); }); });
+  const ProgramFolders& folders = session_.folders;
+  Guarded([&] {
+    LoadTileset(session_.tileset, "", folders.RootHolding(kTilesetsFolder, kDefaultTilesetName),
+                dialogs_, [this] { TilesetLoaded(); });
+  });
   Guarded([&] { documents_.NewMap(); });
-  Guarded([&] { maplet_commands_.LoadDefaultMapletSet(directory); });
-  own_map_files_.SetDirectory(ProgramSubdirectory(session_, "Files"));
-  own_maplet_files_.SetDirectory(ProgramSubdirectory(session_, "Maplets"));
+  Guarded([&] {
+    maplet_commands_.LoadDefaultMapletSet(folders.RootHolding(kMapletsFolder, "default.set"));
+  });
+  // An installed copy keeps the user's files in their own folders, made here on the
+  // first start so that the dialogs open in them; the program directory's folders
+  // are left as they are.
+  if (folders.UsesUserFolders()) {
+    for (const std::string& folder :
+         {folders.MapsFolder(), folders.ScriptsFolder(), folders.MapletsFolder()})
+      EnsureFolder(folder);
+  }
+  own_map_files_.SetDirectory(ToQString(folders.MapsFolder()));
+  own_maplet_files_.SetDirectory(ToQString(folders.MapletsFolder()));
+  own_picture_files_.SetDirectory(ToQString(folders.MapsFolder()));
   map_view_->InvalidateAll();
   showMaximized();
   services_.show_whats_new();
+  OpenStartFile();
+}
+
+void Twinviewform::SetStartFile(const QString& path) {
+  start_file_ = path;
+}
+
+void Twinviewform::OpenStartFile() {
+  if (start_file_.isEmpty()) return;
+  const std::string path = ToStdString(start_file_);
+  start_file_.clear();
+  if (KindOfStartFile(path) == StartFileKind::MapletSet) {
+    bool opened = false;
+    Guarded([&] { opened = maplet_commands_.LoadMapletSet(path); });
+    if (opened) Geoset1Click();
+    return;
+  }
+  // A file that cannot be read has been reported; the new map stays.
+  Guarded([&] {
+    if (documents_.OpenMap(path)) ReportMissingTiles();
+  });
 }
 
 void Twinviewform::closeEvent(QCloseEvent* event) {
+  if (session_.script_host.Running()) {
+    // A run is a loop inside the command that started it: stop it, let it
+    // unwind, and close only then.
+    script_windows_->StopRunThen([this] { close(); });
+    event->ignore();
+    return;
+  }
   // Unsaved work is not thrown away without asking: Yes saves first, No closes,
   // Cancel (or a save that did not happen) keeps the program running.
   bool may_close = true;
   Guarded([&] { may_close = documents_.SettleUnsavedChanges(); });
+  // The maplet set's edits are as much work as the map's, and as easily lost.
+  if (may_close) Guarded([&] { may_close = maplet_commands_.SettleUnsavedChanges(); });
   if (may_close)
     event->accept();
   else
@@ -496,10 +568,12 @@ void Twinviewform::RefillLevelList(const std::vector<std::string>& titles, int s
   sel_level_->clear();
   for (const std::string& title : titles) sel_level_->addItem(RecordTextToQString(title));
   sel_level_->setCurrentIndex(selected);
+  UpdatePointerField();
 }
 
 void Twinviewform::RepaintMap() {
   map_view_->InvalidateAll();
+  UpdatePointerField();
 }
 
 int Twinviewform::ViewCellSize() const {
@@ -507,7 +581,33 @@ int Twinviewform::ViewCellSize() const {
 }
 
 void Twinviewform::SetViewCellSize(int size) {
-  map_view_->SetCellSize(size);
+  map_view_->SetCellSize(size, zoom_anchor_);
+  UpdatePointerField();
+}
+
+void Twinviewform::ZoomAt(int steps, QPointF at) {
+  zoom_anchor_ = at;
+  for (int i = 0; i < std::abs(steps); ++i) {
+    Guarded([&] {
+      ZoomView(session_.document, *this, steps > 0 ? ZoomDirection::In : ZoomDirection::Out);
+    });
+  }
+  zoom_anchor_.reset();
+}
+
+void Twinviewform::UpdatePointerField() {
+  // Runs while the window is still being built, before the status bar exists.
+  if (!pointer_field_) return;
+  const MapDocument& doc = session_.document;
+  pointer_field_->setText(PointerFieldText(map_view_->PointerCell(), doc.CurrentLevel(),
+                                           doc.LevelCount(), map_view_->CellSize()));
+}
+
+void Twinviewform::ReportMissingTiles() {
+  const int count = session_.tileset.TileCount();
+  const int highest = HighestTileNumber(session_.document.Current());
+  if (highest == 0 || highest < count) return;
+  statusBar()->showMessage(MissingTilesMessage(highest, count));
 }
 
 std::string Twinviewform::LoadedTilesetName() const {
@@ -521,8 +621,10 @@ void Twinviewform::LoadTilesetNamed(const std::string& name) {
 void Twinviewform::LoadTilesetFile(const std::string& name) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   Guarded([&] {
-    LoadTileset(session_.tileset, name, session_.program_directory, dialogs_,
-                [this] { TilesetLoaded(); });
+    // An empty name is the default tileset, which a user may have a copy of too.
+    const std::string root =
+        session_.folders.RootFor(kTilesetsFolder, name.empty() ? kDefaultTilesetName : name);
+    LoadTileset(session_.tileset, name, root, dialogs_, [this] { TilesetLoaded(); });
   });
   QApplication::restoreOverrideCursor();
 }
@@ -531,6 +633,7 @@ void Twinviewform::TilesetLoaded() {
   symbol_grid_->TilesetChanged();
   map_view_->TilesetChanged();
   if (geo_edit_) geo_edit_->TilesetChanged();
+  ReportMissingTiles();
 }
 
 void Twinviewform::EnableGenerateRandomMap(bool enabled) {
@@ -616,7 +719,12 @@ void Twinviewform::EditExecute(EditCommand command) {
 }
 
 void Twinviewform::GenerateRandomMapExecute() {
+  // A whole level is replaced by one key press next to others: keep the level it
+  // replaces for Undo and count the new one as unsaved work. GenerateRandomLevel
+  // itself does neither, as the script routine that shares it expects.
+  TakeUndoCopy(session_.document);
   GenerateRandomLevel(session_.document, session_.maplets, session_.random);
+  session_.document.SetModified(true);
   map_view_->InvalidateAll();
 }
 
@@ -627,7 +735,10 @@ void Twinviewform::InsertRandomMapletExecute() {
 }
 
 void Twinviewform::TilesetCustomExecute() {
-  const auto chosen = services_.choose_tileset(ProgramSubdirectory(session_, "Tilesets"));
+  QStringList folders;
+  for (const std::string& folder : session_.folders.LookupFolders(kTilesetsFolder))
+    folders << ToQString(folder);
+  const auto chosen = services_.choose_tileset(folders);
   if (!chosen) return;
   LoadTilesetFile(ToStdString(*chosen));
 }

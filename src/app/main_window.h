@@ -25,9 +25,11 @@
 class QAction;
 class QActionGroup;
 class QFrame;
+class QLabel;
 
 namespace qm {
 
+class EditorScriptWindows;
 class EffectBar;
 class HelpWindow;
 class MapView;
@@ -42,9 +44,10 @@ struct MainWindowServices {
   UserDialogs* dialogs = nullptr;
   FileChooser* map_files = nullptr;
   FileChooser* maplet_files = nullptr;
-  // Runs the "Select Tileset" dialog over the tileset folder: the chosen path,
-  // an empty path for Ok without a choice, nothing for Cancel.
-  std::function<std::optional<QString>(const QString& folder)> choose_tileset;
+  // Runs the "Select Tileset" dialog over the tileset folders (the user's own
+  // first): the chosen path, an empty path for Ok without a choice, nothing for
+  // Cancel.
+  std::function<std::optional<QString>(const QStringList& folders)> choose_tileset;
   // The save-picture dialog of the export commands.
   SavePictureDialog* picture_files = nullptr;
   // Shows the What's New window modally (first activation, Help, Whats New).
@@ -66,6 +69,9 @@ class Twinviewform : public QMainWindow,
   // activation runs them.
   void FormActivate();
   bool FirstActivationPending() const { return first_activation_; }
+  // A file from the command line, opened once the first-activation steps are done:
+  // a maplet set (".set") in the maplet editor, anything else as a map.
+  void SetStartFile(const QString& path);
 
   // The splitter between palette and map snaps the palette panel's width; returns
   // the width it gave the panel.
@@ -104,6 +110,13 @@ class Twinviewform : public QMainWindow,
   TLevelProperties* LevelPropertiesDialog() const { return level_properties_; }
   TMapSetProperties* MapPropertiesDialog() const { return map_properties_; }
   HelpWindow* Help() const { return help_; }
+  // The status bar's permanent field: the cell under the pointer, the level and
+  // the zoom.
+  QLabel* PointerField() const { return pointer_field_; }
+  // Where the window's own map and maplet set dialogs start.
+  const FileDialogChooser& MapFilesChooser() const { return own_map_files_; }
+  const FileDialogChooser& MapletFilesChooser() const { return own_maplet_files_; }
+  EditorScriptWindows* ScriptWindows() const { return script_windows_.get(); }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -125,6 +138,7 @@ class Twinviewform : public QMainWindow,
   void SyncToolButtons();
   void TilesetLoaded();
   void LoadTilesetFile(const std::string& name);
+  void OpenStartFile();
 
   void DrawGrid1MouseUp(Qt::MouseButton button);
   void AngleChanged(int position);
@@ -137,6 +151,12 @@ class Twinviewform : public QMainWindow,
   void Properties1Click();
   void Properties2Click();
   void Geoset1Click();
+  // Ctrl and the mouse wheel: zoom steps that keep the map point under `at`.
+  void ZoomAt(int steps, QPointF at);
+  void UpdatePointerField();
+  // After a map or tileset load: tells once, in the status bar, when the current
+  // level names tiles the loaded tileset does not have.
+  void ReportMissingTiles();
 
   EditorSession& session_;
   MessageBoxDialogs message_boxes_;
@@ -149,6 +169,7 @@ class Twinviewform : public QMainWindow,
   MapletSetCommands maplet_commands_;
   ToolState tools_;
   bool first_activation_ = true;
+  QString start_file_;
   std::unique_ptr<ExportCommands> exports_;
 
   QHash<QString, QAction*> actions_;
@@ -167,6 +188,11 @@ class Twinviewform : public QMainWindow,
   TLevelProperties* level_properties_ = nullptr;
   TMapSetProperties* map_properties_ = nullptr;
   HelpWindow* help_ = nullptr;
+  QLabel* pointer_field_ = nullptr;
+  // Where a wheel zoom is centred while it runs; the zoom actions keep the centre.
+  std::optional<QPointF> zoom_anchor_;
+  // The script host's windows, hidden until a script shows them.
+  std::unique_ptr<EditorScriptWindows> script_windows_;
 };
 
 }  // namespace qm

@@ -8,3 +8,8 @@ list(APPEND QM_UI_SOURCES
   src/app/tool_icons.cpp
   src/app/update_check.cpp
 )
+# The command line of the editor, without Qt so that --help and --version need no
+# display and tests read it directly.
+list(APPEND QM_CORE_SOURCES
+  src/app/command_line.cpp
+)

@@ -76,6 +76,13 @@ std::string ProgramDirectory() {
   return DirectoryOf(std::string(buffer.data(), static_cast<std::size_t>(n)));
 }
 
+std::string TilesetFolderList(const ProgramFolders& folders) {
+  std::string list;
+  for (const std::string& folder : folders.LookupFolders(kTilesetsFolder))
+    list += (list.empty() ? "" : " or ") + folder;
+  return list;
+}
+
 namespace {
 
 std::optional<std::string> AskLine(const std::string& prompt) {

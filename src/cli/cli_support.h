@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/user_folders.h"
 #include "common/user_interaction.h"
 #include "document/map_view_host.h"
 
@@ -39,6 +40,8 @@ class Arguments {
 
 // The directory of the running executable.
 std::string ProgramDirectory();
+// The folders tilesets are looked up in, in order, for messages: "A or B".
+std::string TilesetFolderList(const ProgramFolders& folders);
 
 // Questions on the terminal. Without a terminal on stdin nothing is asked: the
 // safe answer is taken (No / Cancel), so batch runs never hang.

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "common/errors.h"
 #include "common/file_io.h"
+#include "common/user_folders.h"
 #include "document/map_file.h"
 #include "output/image_export.h"
 #include "tiles/tileset.h"
@@ -94,13 +95,15 @@ int RunExport(const std::vector<std::string>& raw) {
       args.Value("region") ? ParseRegion(*args.Value("region")) : kWholeLevel;
 
   const std::string tileset_name = args.Value("tileset").value_or("default.qts");
-  const std::string program_directory = ProgramDirectory();
+  // An installed qmtool finds the user's own tilesets first, as the editor does.
+  const ProgramFolders folders = ProgramFolders::Discover(ProgramDirectory());
   Tileset tileset;
   TerminalDialogs dialogs;
-  if (!LoadTileset(tileset, tileset_name, program_directory, dialogs)) {
+  if (!LoadTileset(tileset, tileset_name, folders.RootFor(kTilesetsFolder, tileset_name),
+                   dialogs)) {
     if (dialogs.LastError()) return 1;  // already on stderr
     throw CliError{"tileset \"" + FileNameOf(tileset_name) + "\" not found in " +
-                   JoinPath(program_directory, "Tilesets")};
+                   TilesetFolderList(folders)};
   }
 
   const TMap& source = *map.levels[static_cast<std::size_t>(level)];

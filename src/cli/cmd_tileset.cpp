@@ -7,7 +7,6 @@
 // so unpacking and packing again gives back the same file.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -52,6 +51,21 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+// tiles.tsv holds at most 65535 lines of five short fields; a list far beyond that
+// is no tile list, and reading it whole would only fill memory.
+constexpr std::uint64_t kMaxTileListBytes = 64u << 20;
+
+std::string ReadTileList(const std::string& path) {
+  InputFile file(path);  // refuses a pipe or device planted as the list
+  if (file.Size() > kMaxTileListBytes) {
+    throw UserError(CannotOpenMessage(path, "A tile list of " + std::to_string(file.Size()) +
+                                                " bytes is too long (at most 64 MiB)"));
+  }
+  std::string text(static_cast<std::size_t>(file.Size()), '\0');
+  text.resize(file.Read(text.data(), text.size()));
+  return text;
+}
+
 long ParseField(const std::string& text, long low, long high, const std::string& what, int line) {
   std::size_t used = 0;
   long value = 0;
@@ -87,8 +101,7 @@ int RunPack(const std::vector<std::string>& raw) {
   args.ExpectPositional(2, "tileset pack DIR OUT.qts");
   const std::string dir = args.Positional()[0];
   const std::string list_path = JoinPath(dir, kListName);
-  std::ifstream list(list_path);
-  if (!list) throw UserError(CannotOpenMessage(list_path, SystemReason(errno)));
+  std::istringstream list(ReadTileList(list_path));
 
   std::vector<RawTile> tiles;
   std::string line;
@@ -139,6 +152,11 @@ int RunPack(const std::vector<std::string>& raw) {
   AtomicFileWriter out(args.Positional()[1]);
   WriteRawTiles(header, tiles, out);
   out.Commit();
+  // Say where the editor and `export --tileset` look, so the new file can be put
+  // where they find it by name.
+  std::cout << "wrote " << args.Positional()[1] << " (" << tiles.size()
+            << " tiles); tilesets load by name from "
+            << TilesetFolderList(ProgramFolders::Discover(ProgramDirectory())) << "\n";
   return 0;
 }
 

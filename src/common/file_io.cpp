@@ -12,16 +12,44 @@
 
 namespace qm {
 
+namespace {
+
+// Why a path that opened is still no file to read or to replace.
+std::string NotRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return SystemReason(EISDIR);
+  if (S_ISFIFO(mode)) return "Not a regular file: a pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Not a regular file: a device";
+  if (S_ISSOCK(mode)) return "Not a regular file: a socket";
+  return "Not a regular file";
+}
+
+void ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
 InputFile::InputFile(const std::string& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Every reader sizes its work by the file, and a pipe or a device has no size
+  // and may never end (/dev/zero) or never start (a pipe nobody writes). Opening
+  // without blocking lets a pipe be refused instead of waiting for a writer;
+  // O_NOCTTY keeps a terminal named by mistake from becoming ours.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) throw UserError(CannotOpenMessage(path, SystemReason(errno)));
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  std::string refusal;
+  if (::fstat(fd_, &st) != 0) {
+    refusal = SystemReason(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    refusal = NotRegularReason(st.st_mode);
+  }
+  if (!refusal.empty()) {
     ::close(fd_);
     fd_ = -1;
-    throw UserError(CannotOpenMessage(path, SystemReason(err)));
+    throw UserError(CannotOpenMessage(path, refusal));
   }
+  ClearNonBlocking(fd_);
   size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -52,9 +80,19 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), targe
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;  // follows a symbolic link
   if (exists && !S_ISREG(st.st_mode)) {
-    // A device or pipe cannot be replaced by renaming; write into it directly.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd_ < 0) throw UserError(CannotCreateMessage(path, SystemReason(errno)));
+    // A device or a pipe cannot be replaced by renaming; it is written directly
+    // (qmtool export to /dev/stdout, or a pipe a viewer reads). Opening without
+    // blocking makes a pipe nobody reads fail at once (ENXIO) instead of hanging
+    // the save until some reader turns up.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) {
+      const std::string reason = errno == ENXIO && S_ISFIFO(st.st_mode)
+                                     ? "It is a pipe that nothing reads"
+                                     : SystemReason(errno);
+      throw UserError(CannotCreateMessage(path, reason));
+    }
+    // Once a reader is there, writes wait for it like writes to any pipe.
+    ClearNonBlocking(fd_);
     direct_ = true;
     buffer_.reserve(kWriteBuffer);
     return;

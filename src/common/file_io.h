@@ -7,9 +7,13 @@
 
 namespace qm {
 
+// A regular file opened for reading. Pipes, devices and directories are refused
+// when opened, without waiting for a pipe's writer, so no reader built on this
+// can hang on a FIFO or read /dev/zero without end.
 class InputFile : public ByteSource {
  public:
-  // Throws UserError "Cannot open file ..." when the file cannot be opened.
+  // Throws UserError "Cannot open file ..." when the file cannot be opened or is
+  // not a regular file.
   explicit InputFile(const std::string& path);
   ~InputFile() override;
   InputFile(const InputFile&) = delete;
@@ -28,6 +32,8 @@ class InputFile : public ByteSource {
 // Writes a file through a temporary file in the same directory, which Commit()
 // flushes to disk and renames over the target. Until then, and whenever anything
 // fails, the previous file is untouched; an uncommitted temporary file is removed.
+// A target that is a device or a pipe is written directly; a pipe nobody reads is
+// refused when the writer is made, never waited for.
 class AtomicFileWriter : public ByteSink {
  public:
   // Throws UserError "Cannot create file ..." when the file cannot be created.

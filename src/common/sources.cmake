@@ -3,6 +3,7 @@ list(APPEND QM_CORE_SOURCES
   src/common/errors.cpp
   src/common/file_io.cpp
   src/common/text_encoding.cpp
+  src/common/user_folders.cpp
 )
 # The Qt half of user_interaction.h and text_encoding.h: dialog plumbing and record
 # text conversion that every subsystem's windows share.

@@ -1,5 +1,6 @@
 #include "document/level_operations.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qm {
@@ -49,12 +50,14 @@ void AddLevel(MapDocument& document, MapViewHost& view) {
   document.SetCurrentLevel(document.LevelCount() - 1);
   RefillLevelList(document, view, document.CurrentLevel());
   view.RepaintMap();
+  document.SetModified(true);
 }
 
 void InsertLevel(MapDocument& document, MapViewHost& view) {
   document.InsertLevel(document.CurrentLevel(), NextNewLevel(document));
   RefillLevelList(document, view, document.CurrentLevel());
   view.RepaintMap();
+  document.SetModified(true);
 }
 
 bool DeleteLevel(MapDocument& document, MapViewHost& view, UserDialogs* ask) {
@@ -64,6 +67,7 @@ bool DeleteLevel(MapDocument& document, MapViewHost& view, UserDialogs* ask) {
   document.SetCurrentLevel(document.LevelCount() - 1);
   RefillLevelList(document, view, document.CurrentLevel());
   view.RepaintMap();
+  document.SetModified(true);
   return true;
 }
 
@@ -73,6 +77,7 @@ void MoveLevelUp(MapDocument& document, MapViewHost& view) {
   document.SwapLevels(current, current - 1);
   document.SetCurrentLevel(current - 1);
   RefillLevelList(document, view, current - 1);
+  document.SetModified(true);
 }
 
 void MoveLevelDown(MapDocument& document, MapViewHost& view) {
@@ -81,6 +86,7 @@ void MoveLevelDown(MapDocument& document, MapViewHost& view) {
   document.SwapLevels(current, current + 1);
   document.SetCurrentLevel(current + 1);
   RefillLevelList(document, view, current + 1);
+  document.SetModified(true);
 }
 
 LevelProperties ReadLevelProperties(const TMap& level) {
@@ -99,6 +105,17 @@ void ApplyLevelProperties(MapDocument& document, MapViewHost& view, const LevelP
   RefillLevelList(document, view, document.CurrentLevel());
   view.RepaintMap();
   document.SetModified(true);
+}
+
+int HighestTileNumber(const TMap& level) {
+  int highest = level.BackgroundTile();
+  for (int x = 1; x <= MapSize; ++x) {
+    for (int y = 1; y <= MapSize; ++y) {
+      for (int layer = 0; layer < kLayerCount; ++layer)
+        highest = std::max(highest, int{level.TileIndex(x, y, layer)});
+    }
+  }
+  return highest;
 }
 
 void ApplyLayerNames(MapDocument& document, const std::array<std::string, kLayerCount>& names) {

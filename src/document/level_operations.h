@@ -1,7 +1,9 @@
 #pragma once
 // Choosing, adding, inserting, deleting and reordering levels, level properties and
 // layer names. The Level menu, the level combo box and the script routines share
-// these.
+// these. Every change to what the map holds or the order it is saved in (adding,
+// inserting, deleting, moving a level) sets Modified, so closing or replacing the
+// map asks before such work is lost; choosing a level changes nothing saved.
 #include <array>
 #include <string>
 
@@ -36,6 +38,10 @@ struct LevelProperties {
 LevelProperties ReadLevelProperties(const TMap& level);
 // Applies the confirmed dialog to the current level and sets Modified.
 void ApplyLevelProperties(MapDocument& document, MapViewHost& view, const LevelProperties& values);
+
+// The highest tile number the level names, in any slot of any cell or as its
+// background; 0 when it names none.
+int HighestTileNumber(const TMap& level);
 
 // Applies the confirmed map properties dialog: each name cut to 32 characters.
 // Sets Modified when a name changed; names confirmed as they were leave it.

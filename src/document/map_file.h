@@ -37,8 +37,8 @@ LoadedMap LoadMapFile(const std::string& path, const MapHeader& previous);
 // the previous file is intact.
 void SaveMapFile(MapDocument& document, const std::string& path, int view_cell_size);
 
-// The view's zoom steps; a stored cell size that is none of them opens at the
-// nearest step so that zooming in and out keeps working.
+// The view's zoom step nearest to a cell size. A map opens at its stored size
+// unless that is 0, which opens at the nearest step.
 int NearestCellSize(int cell_size);
 
 }  // namespace qm

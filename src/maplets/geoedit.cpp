@@ -16,6 +16,7 @@
 #include "common/record_text.h"
 #include "render/cell_pictures.h"
 #include "render/image_drawing.h"
+#include "tiles/tile_palette.h"
 
 namespace qm {
 namespace {
@@ -112,9 +113,8 @@ int PaletteModel::columnCount(const QModelIndex& parent) const {
 
 QVariant PaletteModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::ToolTipRole || index.row() >= tileset_.TileCount()) return {};
-  const QString name = RecordTextToQString(tileset_.Properties(index.row()).TileName());
-  return name.isEmpty() ? QString::number(index.row())
-                        : QString("%1: %2").arg(index.row()).arg(name);
+  // The same tip as the main window's palette.
+  return TileToolTip(tileset_, index.row());
 }
 
 void PaletteModel::Refresh() {
@@ -160,7 +160,9 @@ void MapletDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                            index.column(), index.row(), pixels.width(), pixels.height()));
   if (option.state & QStyle::State_Selected) {
     painter->setPen(QPen(Qt::black, 0));
-    painter->drawRect(rect.adjusted(1, 1, -2, -2));
+    // From (left + 1, top + 1) to the cell's last pixel column and row, as the map
+    // view outlines its selected cells.
+    painter->drawRect(rect.adjusted(1, 1, -1, -1));
   }
   painter->restore();
 }
@@ -323,6 +325,7 @@ void TGeoEditForm::ShowCurrentTile() {
   const QModelIndex row = palette_model_->index(current_tile_, 0);
   if (row.isValid()) {
     symbol_grid_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    symbol_grid_->scrollTo(row);
   } else {
     symbol_grid_->selectionModel()->clear();
   }
@@ -332,6 +335,12 @@ void TGeoEditForm::SelectEditorMaplet(int position, int section, std::optional<i
   SetEntry(position_box_, std::clamp(position, 1, kMapletPositions) - 1);
   SetEntry(section_box_, std::clamp(section, 1, kMapletSections) - 1);
   if (layer) SetEntry(layer_box_, std::clamp(*layer, 0, kAutoLayering));
+  // A set made new or loaded brings its own palette tile (0 after New), so a set
+  // reopens on the tile it was saved with. A tile this tileset lacks falls back to
+  // row 0, as a tileset change does.
+  current_tile_ = set_.EditorTile();
+  if (current_tile_ >= tileset_.TileCount()) current_tile_ = 0;
+  ShowCurrentTile();
   RepaintMapletEditor();
 }
 
@@ -377,6 +386,7 @@ void TGeoEditForm::GeoGridMouseUp() {
   }
   PlaceMapletTile(set_, tileset_, set_.EditorPosition(), set_.EditorSection(), cells,
                   static_cast<std::uint16_t>(current_tile_), layer_box_->currentIndex());
+  commands_.MarkModified();
   geo_grid_->viewport()->update();
 }
 

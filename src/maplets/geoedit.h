@@ -2,7 +2,8 @@
 // The maplet editor: a palette column of the loaded tileset's tiles, a 12 x 12 grid
 // showing one maplet of the set, and a tool bar with the set's New, Open and Save
 // and the lists that choose the drawing layer and the maplet shown. It edits the
-// MapletSet record in place, so closing it loses nothing.
+// MapletSet record in place, so closing it loses nothing; every placement tells
+// the set commands that the set now holds unsaved edits.
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QStyledItemDelegate>
@@ -131,7 +132,8 @@ class TGeoEditForm : public QDialog {
   void TilesetChanged();
 
   // The tile the next release on the maplet grid places: the palette row chosen
-  // last. The set keeps only its low byte, so the editor holds the whole number.
+  // last, or the set's EditorTile once a set was made new or loaded. The set keeps
+  // only its low byte, so the editor holds the whole number.
   int CurrentTile() const { return current_tile_; }
 
   QToolBar* ToolBar1() const { return tool_bar_; }

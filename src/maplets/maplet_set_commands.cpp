@@ -31,6 +31,7 @@ void MapletSetCommands::ClearMapletSet() {
   set_.SetEditorPosition(1);
   set_.SetEditorSection(1);
   set_.SetEditorLayer(kAutoLayering);
+  modified_ = false;
   SetGenerateEnabled(false);
   host_.display.RepaintMapletEditor();
 }
@@ -45,6 +46,7 @@ bool MapletSetCommands::LoadMapletSet(const std::string& path) {
     host_.dialogs.ShowError(error.what());
     return false;
   }
+  modified_ = false;
   const std::string wanted = Cp1252ToUtf8(set_.SetTilesetName());
   if (AsciiUpper(wanted) != AsciiUpper(host_.tilesets.LoadedTilesetName())) {
     host_.tilesets.LoadTilesetNamed(wanted);
@@ -55,12 +57,27 @@ bool MapletSetCommands::LoadMapletSet(const std::string& path) {
   return true;
 }
 
+bool MapletSetCommands::SettleUnsavedChanges() {
+  if (!modified_) return true;
+  switch (host_.dialogs.AskYesNoCancel(kMapletSetChangedQuestion)) {
+    case Answer::Yes:
+      return GeoSave();
+    case Answer::No:
+      return true;
+    case Answer::Cancel:
+      break;
+  }
+  return false;
+}
+
 void MapletSetCommands::GeoNew() {
+  if (!SettleUnsavedChanges()) return;
   ClearMapletSet();
   host_.display.SelectEditorMaplet(1, 1, kAutoLayering);
 }
 
 void MapletSetCommands::GeoOpen() {
+  if (!SettleUnsavedChanges()) return;
   const auto chosen = host_.files.ChooseFileToOpen(MapletSetFileDialog());
   if (chosen) LoadMapletSet(*chosen);
 }
@@ -80,6 +97,7 @@ bool MapletSetCommands::GeoSave() {
     return false;
   }
   file_name_ = path;
+  modified_ = false;
   SetGenerateEnabled(true);
   return true;
 }

@@ -15,6 +15,8 @@ inline constexpr const char* kGeoOpenCaption = "Open";
 inline constexpr const char* kGeoOpenHint = " Open An Existing Maplet Set.";
 inline constexpr const char* kGeoSaveCaption = "Save";
 inline constexpr const char* kGeoSaveHint = " Save The Current Maplet Set.";
+inline constexpr const char* kMapletSetChangedQuestion =
+    "The Maplet Set Has Been Modified. Do You Want To Save?";
 
 // The filter and extension of the maplet set open and save dialogs.
 FileDialogRequest MapletSetFileDialog();
@@ -36,8 +38,9 @@ class MapletSetDisplay {
  public:
   virtual ~MapletSetDisplay() = default;
   virtual void EnableGenerateRandomMap(bool enabled) = 0;
-  // Points the editor's position and section lists (1-based values) and, when
-  // given, its layer list (0..8) at these entries and repaints its grids.
+  // A set was made new or loaded: points the editor's position and section lists
+  // (1-based values) and, when given, its layer list (0..8) at these entries,
+  // highlights the palette row of the set's EditorTile and repaints its grids.
   virtual void SelectEditorMaplet(int position, int section, std::optional<int> layer) = 0;
   // Repaints the editor's palette and maplet grids.
   virtual void RepaintMapletEditor() = 0;
@@ -63,12 +66,21 @@ class MapletSetCommands {
   // returns false with the set, the tileset and the menu as they were.
   bool LoadMapletSet(const std::string& path);
 
-  // The editor's tool bar commands. There is no question about unsaved changes: a
-  // maplet set has no modified flag.
+  // The editor's tool bar commands. New and Open first settle unsaved edits.
   void GeoNew();
   void GeoOpen();
   // False when nothing was written (no path at all, or a failure, which was shown).
   bool GeoSave();
+
+  // Edits since the set was made new, loaded or saved. The flag lives only here,
+  // never in the file: the record's bytes are the file's bytes.
+  bool Modified() const { return modified_; }
+  // The maplet editor changed the set.
+  void MarkModified() { modified_ = true; }
+  // The question about unsaved edits, when there are any: Yes saves, No drops
+  // them. True when the caller may go ahead and replace the set or close the
+  // program; false after Cancel or a save that wrote nothing.
+  bool SettleUnsavedChanges();
 
   // Start-up: an empty set, then "Maplets/default.set" of the program directory
   // when it exists.
@@ -85,6 +97,7 @@ class MapletSetCommands {
   MapletSetHost host_;
   std::string file_name_;
   bool generate_enabled_ = false;
+  bool modified_ = false;
 };
 
 // Upper-cases the ASCII letters only, as the tileset name comparison does.

@@ -67,6 +67,7 @@ class QtSavePictureDialog : public SavePictureDialog {
   std::optional<PictureChoice> ChooseSavePicture() override;
 
   const QString& Directory() const { return directory_; }
+  void SetDirectory(const QString& directory) { directory_ = directory; }
 
  private:
   QWidget* parent_;

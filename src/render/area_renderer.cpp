@@ -9,20 +9,20 @@ namespace qm {
 
 void DrawSelectionOutline(RgbView target, PixelRect cell) {
   const int left = std::max(cell.left + 1, 0);
-  const int right = std::min(cell.right - 2, target.width - 1);
+  const int right = std::min(cell.right - 1, target.width - 1);
   const int top = std::max(cell.top + 1, 0);
-  const int bottom = std::min(cell.bottom - 2, target.height - 1);
+  const int bottom = std::min(cell.bottom - 1, target.height - 1);
   if (left > right || top > bottom) return;
   auto black = [&](int x, int y) {
     std::memset(target.data + static_cast<std::size_t>(y) * target.stride + 3 * x, 0, 3);
   };
   for (int x = left; x <= right; ++x) {
     if (cell.top + 1 == top) black(x, top);
-    if (cell.bottom - 2 == bottom) black(x, bottom);
+    if (cell.bottom - 1 == bottom) black(x, bottom);
   }
   for (int y = top; y <= bottom; ++y) {
     if (cell.left + 1 == left) black(left, y);
-    if (cell.right - 2 == right) black(right, y);
+    if (cell.right - 1 == right) black(right, y);
   }
 }
 

@@ -24,8 +24,10 @@ struct CellBlock {
 };
 
 // Sets the one-pixel outline of a selected cell: the pixels from (left + 1, top + 1)
-// to (right - 2, bottom - 2) along the four sides of `cell`, black, cut to the
-// target.
+// to (right - 1, bottom - 1) along the four sides of `cell` (right and bottom are
+// the first pixels past the cell), black, cut to the target. The ring therefore
+// sits one pixel inside the top and left edges and on the last pixel of the right
+// and bottom ones, so neighbouring selected cells stay apart by one pixel.
 void DrawSelectionOutline(RgbView target, PixelRect cell);
 
 class AreaRenderer {

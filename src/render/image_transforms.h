@@ -5,20 +5,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "tiles/png_drawing.h"
 #include "tiles/png_image.h"
 
 namespace qm {
-
-// Left, top, right, bottom; right and bottom exclusive.
-struct PixelRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool operator==(const PixelRect&) const = default;
-};
 
 struct ImageSize {
   int width = 0;

@@ -1,11 +1,14 @@
 #include "render/map_view.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace qm {
 
@@ -15,20 +18,27 @@ MapView::MapView(const MapDocument& document, const Tileset& tileset, QWidget* p
   setFocusPolicy(Qt::StrongFocus);
   // Every pixel of a cell is drawn by the renderer; nothing needs clearing first.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-  viewport()->setMouseTracking(false);
+  // The status bar follows the cell under the pointer.
+  viewport()->setMouseTracking(true);
   UpdateScrollBars();
 }
 
-void MapView::SetCellSize(int size) {
+void MapView::SetCellSize(int size, std::optional<QPointF> anchor) {
   if (size <= 0) return;
-  // Keep the cell at the top-left corner in place across the zoom.
-  const int column = horizontalScrollBar()->value() / cell_size_;
-  const int row = verticalScrollBar()->value() / cell_size_;
+  const QPointF at =
+      anchor ? *anchor : QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0);
+  // The map point under the anchor in cells, kept on the map: beyond its edge
+  // the view shows only its dark ground, which has no place to keep.
+  const double column =
+      std::clamp((horizontalScrollBar()->value() + at.x()) / cell_size_, 0.0, double{MapSize});
+  const double row =
+      std::clamp((verticalScrollBar()->value() + at.y()) / cell_size_, 0.0, double{MapSize});
   cell_size_ = size;
   UpdateScrollBars();
-  horizontalScrollBar()->setValue(column * size);
-  verticalScrollBar()->setValue(row * size);
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround(column * size - at.x())));
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(row * size - at.y())));
   viewport()->update();
+  TrackPointerAtCursor();
 }
 
 void MapView::SetSelection(GridSelection selection) {
@@ -193,6 +203,7 @@ void MapView::mousePressEvent(QMouseEvent* event) {
 }
 
 void MapView::mouseMoveEvent(QMouseEvent* event) {
+  TrackPointer(event->position().toPoint());
   if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
   const GridCell cell = ClampedCellAt(event->position().toPoint());
   EnsureVisible(cell);
@@ -245,6 +256,39 @@ void MapView::resizeEvent(QResizeEvent* event) {
 void MapView::scrollContentsBy(int dx, int dy) {
   // Move what is already drawn; only the strip that scrolls into view is painted.
   viewport()->scroll(dx, dy);
+  TrackPointerAtCursor();
+}
+
+void MapView::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    QAbstractScrollArea::wheelEvent(event);
+    return;
+  }
+  event->accept();
+  // One notch is 120 eighths of a degree; touch pads send smaller parts of it,
+  // which add up to a step.
+  wheel_zoom_delta_ += event->angleDelta().y();
+  const int steps = wheel_zoom_delta_ / 120;
+  if (steps == 0) return;
+  wheel_zoom_delta_ -= steps * 120;
+  emit ZoomRequested(steps, event->position());
+}
+
+bool MapView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Leave) TrackPointer(std::nullopt);
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void MapView::TrackPointer(std::optional<QPoint> point) {
+  const std::optional<GridCell> cell = point ? CellAt(*point) : std::nullopt;
+  if (cell == pointer_cell_) return;
+  pointer_cell_ = cell;
+  emit PointerCellChanged(cell);
+}
+
+void MapView::TrackPointerAtCursor() {
+  if (!viewport()->underMouse()) return;
+  TrackPointer(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
 }  // namespace qm

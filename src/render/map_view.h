@@ -23,8 +23,10 @@ class MapView : public QAbstractScrollArea {
   MapView(const MapDocument& document, const Tileset& tileset, QWidget* parent = nullptr);
 
   int CellSize() const { return cell_size_; }
-  // Column width and row height together; the selection stays.
-  void SetCellSize(int size);
+  // Column width and row height together; the selection stays. The map point under
+  // `anchor` (viewport coordinates; the viewport's centre when not given) stays
+  // where it is on screen, as far as the scroll range allows.
+  void SetCellSize(int size, std::optional<QPointF> anchor = std::nullopt);
 
   GridSelection Selection() const { return selection_; }
   void SetSelection(GridSelection selection);
@@ -41,6 +43,8 @@ class MapView : public QAbstractScrollArea {
   std::optional<GridCell> CellAt(QPoint viewport_point) const;
   // Scrolls so that the cell is visible.
   void EnsureVisible(GridCell cell);
+  // The cell under the mouse pointer, if the pointer is over one.
+  std::optional<GridCell> PointerCell() const { return pointer_cell_; }
 
   // Draws the viewport area `area` as a paint would, into a picture of its size
   // times `scale` (the screen's pixels per logical pixel), so cells stay sharp on
@@ -54,6 +58,11 @@ class MapView : public QAbstractScrollArea {
   // A cell could not be drawn; reported once per message until the next
   // tileset change.
   void RenderFailed(const QString& message);
+  // The pointer moved onto another cell, or off the cells (nothing).
+  void PointerCellChanged(std::optional<GridCell> cell);
+  // Ctrl and the mouse wheel: `steps` zoom steps in (positive) or out (negative),
+  // centred on `at` in viewport coordinates.
+  void ZoomRequested(int steps, QPointF at);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -61,6 +70,8 @@ class MapView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
@@ -69,6 +80,10 @@ class MapView : public QAbstractScrollArea {
   void InvalidateSelection(GridSelection selection);
   GridCell ClampedCellAt(QPoint viewport_point) const;
   void SelectTo(GridCell cell);
+  // Follows the pointer to the cell under it; the map may also have moved under a
+  // pointer that stood still (a scroll or a zoom).
+  void TrackPointer(std::optional<QPoint> viewport_point);
+  void TrackPointerAtCursor();
 
   // The whole cells under a viewport area, drawn at `scale`, and the part of them
   // the area shows.
@@ -87,6 +102,8 @@ class MapView : public QAbstractScrollArea {
   GridSelection selection_{};
   GridCell anchor_{};
   bool dragging_ = false;
+  std::optional<GridCell> pointer_cell_;
+  int wheel_zoom_delta_ = 0;  // wheel eighths of a degree not yet zoomed
   std::vector<std::string> reported_;
 };
 

@@ -6,7 +6,7 @@ list(APPEND QM_CORE_SOURCES
   src/render/view_zoom.cpp
   src/render/area_renderer.cpp
 )
-# Per-pixel blending is the renderer's inner loop; let the compiler vectorise it.
+# Blending pre-scaled pictures into cells runs per pixel; let the compiler vectorise it.
 set_source_files_properties(src/render/image_drawing.cpp PROPERTIES COMPILE_OPTIONS -O3)
 list(APPEND QM_UI_SOURCES
   src/render/cell_pictures.cpp

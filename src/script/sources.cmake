@@ -11,6 +11,10 @@ list(APPEND QM_CORE_SOURCES
   src/script/host/script_host.cpp
   src/script/host/text_files.cpp
 )
+list(APPEND QM_UI_SOURCES
+  src/script/script_windows.cpp
+  src/script/texteditor.cpp
+)
 # The script IDE window.
 list(APPEND QM_UI_SOURCES
   src/script/ide_editor.cpp

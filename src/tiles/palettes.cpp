@@ -1,7 +1,10 @@
 #include "tiles/palettes.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QMap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,17 +26,32 @@ TPaletteForm::TPaletteForm(QWidget* parent) : QDialog(parent), files_(new QListW
 }
 
 void TPaletteForm::SetDirectory(const QString& directory) {
-  directory_ = directory;
+  SetDirectories({directory});
+}
+
+void TPaletteForm::SetDirectories(const QStringList& directories) {
   files_->clear();
-  const QStringList names = QDir(directory).entryList({"*.qts"}, QDir::Files | QDir::Readable,
-                                                      QDir::Name | QDir::IgnoreCase);
-  files_->addItems(names);
+  QMap<QString, QString> paths;  // by name, case-insensitively sorted below
+  for (const QString& directory : directories) {
+    const QStringList names = QDir(directory).entryList({"*.qts"}, QDir::Files | QDir::Readable);
+    for (const QString& name : names) {
+      if (!paths.contains(name)) paths.insert(name, QDir(directory).filePath(name));
+    }
+  }
+  QStringList names = paths.keys();
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+  });
+  for (const QString& name : names) {
+    auto* item = new QListWidgetItem(name, files_);
+    item->setData(Qt::UserRole, paths.value(name));
+  }
 }
 
 QString TPaletteForm::SelectedPath() const {
   const QListWidgetItem* item = files_->currentItem();
   if (!item || !item->isSelected()) return {};
-  return QDir(directory_).filePath(item->text());
+  return item->data(Qt::UserRole).toString();
 }
 
 }  // namespace qm

@@ -1,6 +1,6 @@
 #pragma once
 // The "Select Tileset" dialog of Tiles, Load Custom...: the tileset files of one
-// folder to choose from.
+// folder, or of several (the user's own and the program's), to choose from.
 #include <QDialog>
 #include <QListWidget>
 #include <QString>
@@ -15,13 +15,15 @@ class TPaletteForm : public QDialog {
 
   // Points the file list at `directory` and reads it again: every "*.qts" file.
   void SetDirectory(const QString& directory);
+  // Lists the "*.qts" files of every folder by name; where two folders hold the
+  // same name the earlier folder's file is listed, as the loader would find it.
+  void SetDirectories(const QStringList& directories);
   // The full path of the selected file; empty when none is selected.
   QString SelectedPath() const;
   QListWidget* FileListBox() const { return files_; }
 
  private:
   QListWidget* files_;
-  QString directory_;
 };
 
 }  // namespace qm

@@ -38,6 +38,19 @@ struct PngRgb {
   std::uint8_t r = 0, g = 0, b = 0;
 };
 
+// An uncompressed text chunk (tEXt): a keyword and its text, both Latin-1 bytes.
+struct PngText {
+  std::string keyword;
+  std::string text;
+  bool operator==(const PngText&) const = default;
+};
+// The texts of one image, keywords and texts together, are kept up to this size;
+// a file's text chunks past it are skipped like any other chunk we do not need.
+inline constexpr std::size_t kMaxPngTextBytes = 1u << 20;
+// A keyword a tEXt chunk may carry: 1 to 79 printable Latin-1 characters, no
+// leading, trailing or doubled space.
+bool IsValidPngKeyword(const std::string& keyword);
+
 // One PNG datastream's bytes as PngImage::ReadDatastream found them: the chunks
 // walked up to IEND and the header's sizes checked, not yet decoded.
 class PngDatastream {
@@ -105,8 +118,19 @@ class PngImage {
   void AddAlpha();
 
   // Draws the image scaled to fill `target`, blending with its alpha (or its
-  // palette's tRNS alpha) over what the target holds.
+  // palette's tRNS alpha) over what the target holds; DrawImageScaled's pixels.
   void DrawScaled(RgbView target) const;
+
+  // The tEXt chunks read with the image, in file order, and written back by Save.
+  // Compressed and international text (zTXt, iTXt) is skipped on reading.
+  const std::vector<PngText>& Texts() const { return texts_; }
+  // The text under `keyword`, empty when there is none.
+  std::string Text(const std::string& keyword) const;
+  // Sets the text under `keyword`, replacing any there was. Throws UserError for a
+  // keyword IsValidPngKeyword refuses, a text holding a NUL byte, or texts that
+  // would pass kMaxPngTextBytes, none of which could be read back as written.
+  void SetText(const std::string& keyword, const std::string& text);
+  void RemoveText(const std::string& keyword);
 
  private:
   PngColorType type_ = PngColorType::RGB;
@@ -116,11 +140,12 @@ class PngImage {
   std::vector<std::uint8_t> alpha_;
   std::vector<PngRgb> palette_;
   std::vector<std::uint8_t> palette_alpha_;
+  std::vector<PngText> texts_;
 };
 
-// Decodes a whole datastream with libpng alone. PngImage::Load decodes the common
-// 8-bit layouts directly and leaves the rest to libpng; the fuzz target checks
-// both ways agree.
+// Decodes a whole datastream with libpng alone, pixels only. PngImage::Load
+// decodes the common 8-bit layouts directly and leaves the rest to libpng; the
+// fuzz target checks both ways agree.
 PngImage DecodePngWithLibpng(std::span<const std::uint8_t> datastream);
 
 }  // namespace qm

@@ -1,16 +1,38 @@
 #include "tiles/tile_palette.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
+#include "common/record_text.h"
+#include "document/map_records.h"
 #include "render/cell_pictures.h"
 #include "tiles/palette_layout.h"
 
 namespace qm {
+
+QString TileToolTip(const Tileset& tileset, int tile) {
+  if (tile < 0 || tile >= tileset.TileCount()) return {};
+  QStringList lines;
+  const TTileProperties* properties =
+      tileset.TilePropertyList()[static_cast<std::size_t>(tile)].get();
+  const QString name = properties ? RecordTextToQString(properties->TileName()) : QString();
+  lines << (name.isEmpty() ? QString("Tile %1").arg(tile)
+                           : QString("Tile %1: %2").arg(tile).arg(name));
+  // A tile without a properties record, or with a layer no cell has, goes onto
+  // the first layer.
+  const int layer = properties ? properties->DefaultLayer() : 0;
+  lines
+      << QString("Default Layer: Layer %1").arg(layer >= 0 && layer < kLayerCount ? layer + 1 : 1);
+  if (properties && properties->Hidden()) lines << "Hidden";
+  if (properties && properties->SmartTool()) lines << "Smart Tool Group";
+  return lines.join('\n');
+}
 
 SymbolGrid::SymbolGrid(const Tileset& tileset, QWidget* parent)
     : QAbstractScrollArea(parent), tileset_(tileset), cell_size_(kPaletteCellSizeAtStart) {
@@ -119,6 +141,29 @@ void SymbolGrid::mousePressEvent(QMouseEvent* event) {
   const int column = point.x() / cell_size_;
   const int row = (point.y() + verticalScrollBar()->value()) / cell_size_;
   if (column < columns_ && row < rows_) SymbolGridSelectCell(column, row);
+}
+
+int SymbolGrid::TileAt(QPoint point) const {
+  if (point.x() < 0 || point.y() < 0) return -1;
+  const int column = point.x() / cell_size_;
+  const int row = (point.y() + verticalScrollBar()->value()) / cell_size_;
+  if (column >= columns_ || row >= rows_) return -1;
+  return PaletteTileAt(column, row, columns_, tileset_.TileCount());
+}
+
+bool SymbolGrid::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const int tile = TileAt(help->pos());
+  if (tile < 0) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  // The tip belongs to the cell: moving onto the next tile shows that one's.
+  QToolTip::showText(help->globalPos(), TileToolTip(tileset_, tile), viewport(),
+                     CellRect(tile % columns_, tile / columns_));
+  return true;
 }
 
 void SymbolGrid::keyPressEvent(QKeyEvent* event) {

@@ -10,6 +10,10 @@
 
 namespace qm {
 
+// What hovering a palette tile tells: its number (and name, when it has one), the
+// layer auto layering puts it on, and whether it is hidden or a smart-tool group.
+QString TileToolTip(const Tileset& tileset, int tile);
+
 class SymbolGrid : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -34,6 +38,8 @@ class SymbolGrid : public QAbstractScrollArea {
   bool SymbolGridSelectCell(int column, int row);
 
   QRect CellRect(int column, int row) const;
+  // The tile under a viewport point, -1 for none.
+  int TileAt(QPoint viewport_point) const;
 
  signals:
   void TileChosen(int tile);
@@ -43,6 +49,7 @@ class SymbolGrid : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void SymbolGridDrawCell(QPainter& painter, int column, int row);

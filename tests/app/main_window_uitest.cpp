@@ -7,21 +7,30 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/tips.h"
 #include "common/byte_stream.h"
 #include "common/file_io.h"
 #include "document/levelpropedit.h"
+#include "document/map_file.h"
+#include "document/mapsetedit.h"
 #include "editing/effect_bar.h"
 #include "maplets/geoedit.h"
 #include "maplets/maplet_fixtures.h"
@@ -93,7 +102,7 @@ class MainWindowTest : public ::testing::Test {
     services.map_files = &fakes_;
     services.maplet_files = &fakes_;
     services.picture_files = &pictures_;
-    services.choose_tileset = [this](const QString&) { return chosen_tileset_; };
+    services.choose_tileset = [this](const QStringList&) { return chosen_tileset_; };
     services.show_whats_new = [this] {
       ++whats_new_shown_;
       tiles_when_whats_new_ = session_->tileset.TileCount();
@@ -126,6 +135,12 @@ class MainWindowTest : public ::testing::Test {
   }
   void Click(GridCell cell, Qt::MouseButton button = Qt::LeftButton) { Drag(cell, cell, button); }
   void ChooseLayer(int index) { window_->LayerChoice()->setCurrentIndex(index); }
+  QStringList LayerEntries() {
+    QStringList entries;
+    for (int i = 0; i < window_->LayerChoice()->count(); ++i)
+      entries << window_->LayerChoice()->itemText(i);
+    return entries;
+  }
   void Trigger(const char* action) {
     QAction* found = window_->Action(action);
     ASSERT_NE(found, nullptr) << action;
@@ -151,8 +166,9 @@ TEST_F(MainWindowTest, FirstActivationLoadsTilesetAndStartsANewMap) {
   EXPECT_EQ(window_->windowTitle(), "Quillmarch Pro");
   EXPECT_EQ(window_->SelLevel()->count(), 1);
   EXPECT_EQ(window_->SelLevel()->currentText(), "Level 1");
+  EXPECT_EQ(LayerEntries(), (QStringList{"Layer 1", "Layer 2", "Layer 3", "Layer 4", "Layer 5",
+                                         "Layer 6", "Layer 7", "Layer 8", "Auto Layering"}));
   EXPECT_EQ(window_->LayerChoice()->currentText(), "Auto Layering");
-  EXPECT_EQ(window_->LayerChoice()->count(), 9);
   EXPECT_TRUE(ToolButton("ToolButton28")->isChecked());
   EXPECT_TRUE(window_->Effects()->Button(0)->isChecked());
   EXPECT_TRUE(fakes_.errors.empty());
@@ -209,6 +225,69 @@ TEST_F(MainWindowTest, LevelPropertiesDialogHidesALayerOnScreen) {
   EXPECT_TRUE(Doc().Current().LayerVisible(1));
   const QImage shown = View()->RenderArea(View()->CellRect({0, 0}).adjusted(2, 2, -2, -2));
   EXPECT_EQ(shown.pixelColor(4, 4), QColor(Qt::white));
+}
+
+TEST_F(MainWindowTest, MapPropertiesPutsTheLayerNamesIntoTheLayerChoice) {
+  ChooseLayer(3);
+  auto rename = testing::OnNextModal<TMapSetProperties>([](TMapSetProperties* dialog) {
+    dialog->LayerEdit(1)->setText("Walls");
+    dialog->OkButton()->click();
+  });
+  Trigger("Properties2");
+  EXPECT_EQ(LayerEntries(), (QStringList{"Layer 1", "Walls", "Layer 3", "Layer 4", "Layer 5",
+                                         "Layer 6", "Layer 7", "Layer 8", "Auto-Layering"}));
+  EXPECT_EQ(window_->LayerChoice()->currentIndex(), 3);
+  EXPECT_EQ(window_->Tools().LayerChoice(), 3);
+
+  // New writes the default names into the map but leaves the box as it is.
+  fakes_.answers.push_back(Answer::No);
+  Trigger("FileNew1");
+  EXPECT_EQ(Doc().Header().LayerName(1), "Layer 2");
+  EXPECT_EQ(window_->LayerChoice()->itemText(1), "Walls");
+}
+
+TEST_F(MainWindowTest, SelectedCellsShowAnOutlineFromOnePixelInsideToTheirLastPixel) {
+  Drag({2, 2}, {3, 2});
+  const int size = View()->CellSize();
+  const QRect area = View()->CellRect({1, 2}).united(View()->CellRect({3, 2}));
+  const QImage shown = View()->RenderArea(area);
+  ASSERT_EQ(shown.size(), QSize(3 * size, size));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < 3 * size; ++x) {
+      const int cx = x % size;
+      const bool selected = x >= size;  // cell (1, 2) is not selected
+      const bool ring = cx >= 1 && y >= 1 && (cx == 1 || cx == size - 1 || y == 1 || y == size - 1);
+      const QColor expected = selected && ring ? QColor(Qt::black) : QColor(Qt::white);
+      ASSERT_EQ(shown.pixelColor(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(MainWindowTest, LevelStructureChangesAreUnsavedWork) {
+  Trigger("Add1");
+  const struct {
+    const char* action;
+    int current;
+    bool modified;
+  } cases[] = {
+      {"Add1", 0, true},        {"Insert1", 0, true}, {"MoveUp", 1, true},
+      {"MoveDown", 0, true},    {"Remove1", 1, true}, {"PreviousLevel1", 1, false},
+      {"NextLevel1", 0, false},
+  };
+  for (const auto& c : cases) {
+    Doc().SetCurrentLevel(c.current);
+    Doc().SetModified(false);
+    if (QString(c.action) == "Remove1") fakes_.yes_no.push_back(true);
+    Trigger(c.action);
+    EXPECT_EQ(Doc().Modified(), c.modified) << c.action;
+  }
+  // So closing asks before a new level is thrown away.
+  Trigger("Add1");
+  fakes_.answers.push_back(Answer::Cancel);
+  EXPECT_FALSE(window_->close());
+  EXPECT_EQ(fakes_.questions.back(), kSaveChangesQuestion);
+  fakes_.answers.push_back(Answer::No);
+  EXPECT_TRUE(window_->close());
 }
 
 TEST_F(MainWindowTest, MapletEditorOpensFromTheFileMenu) {
@@ -334,6 +413,31 @@ TEST_F(MainWindowTest, ZoomStaysOnTheLadderThroughItsShortcuts) {
   EXPECT_EQ(View()->CellSize(), 16);
 }
 
+TEST_F(MainWindowTest, AMapOpensAtItsStoredCellSizeOnTheLadderOrNot) {
+  const struct {
+    int stored, shown, zoomed_in, zoomed_out;
+  } cases[] = {
+      {24, 24, 192, 8},    // off the ladder: shown as it is, the steps go to the ends
+      {255, 255, 192, 8},  // the largest a header can hold
+      {48, 48, 64, 32},
+      {0, 8, 16, 8},  // no view can show 0 pixels: the nearest step
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir_.File("sized" + std::to_string(c.stored) + ".map");
+    SaveMapFile(Doc(), path, c.stored);
+    for (const char* zoom : {"ZoomIn", "ZoomOut"}) {
+      Doc().SetModified(false);
+      fakes_.open_paths.push_back(path);
+      Trigger("FileOpen1");
+      ASSERT_TRUE(fakes_.errors.empty());
+      EXPECT_EQ(View()->CellSize(), c.shown) << c.stored;
+      EXPECT_EQ(View()->CellRect({1, 1}).size(), QSize(c.shown, c.shown)) << c.stored;
+      Trigger(zoom);
+      EXPECT_EQ(View()->CellSize(), zoom[4] == 'I' ? c.zoomed_in : c.zoomed_out) << c.stored;
+    }
+  }
+}
+
 TEST_F(MainWindowTest, PaletteLayoutZoomAndSnapping) {
   SymbolGrid* grid = window_->PaletteGrid();
   EXPECT_EQ(grid->CellSize(), 64);
@@ -397,6 +501,34 @@ TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksAndCancelKeepsRunning) {
   EXPECT_TRUE(window_->close());
 }
 
+TEST_F(MainWindowTest, ClosingAsksAboutMapletEditsAfterTheMap) {
+  TGeoEditForm* editor = window_->MapletEditor();
+  editor->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+  QTableView* palette = editor->GeoSymbolGrid();
+  QTest::mouseClick(palette->viewport(), Qt::LeftButton, {},
+                    palette->visualRect(palette->model()->index(kAutoTile, 0)).center());
+  QTest::mouseClick(editor->GeoGrid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  editor->hide();
+  ASSERT_EQ(session_->maplets.Slot(1, 1, 0, 0, 4).TileIndex, kAutoTile);
+
+  // The map is asked about first; Cancel at either question keeps the program.
+  PickTile(1);
+  Click({5, 5});
+  fakes_.answers = {Answer::No, Answer::Cancel};
+  EXPECT_FALSE(window_->close());
+  EXPECT_EQ(fakes_.questions,
+            (std::vector<std::string>{kSaveChangesQuestion, kMapletSetChangedQuestion}));
+  // Yes saves the set, then the program closes.
+  const std::string path = dir_.File("edited.set");
+  fakes_.answers = {Answer::No, Answer::Yes};
+  fakes_.save_paths.push_back(path);
+  EXPECT_TRUE(window_->close());
+  MapletSet saved;
+  ASSERT_EQ(ReadMapletSetFile(path, saved), kMapletSetBytes);
+  EXPECT_EQ(saved.Slot(1, 1, 0, 0, 4).TileIndex, kAutoTile);
+}
+
 TEST_F(MainWindowTest, CleanMapClosesWithoutAsking) {
   EXPECT_TRUE(window_->close());
   EXPECT_TRUE(fakes_.questions.empty());
@@ -447,6 +579,175 @@ TEST_F(MainWindowTest, StatusBarShowsHints) {
   QApplication::processEvents();
   EXPECT_EQ(window_->statusBar()->currentMessage(),
             " Zoom Out To View A Larger Map Area At Reduced Detail.");
+}
+
+TEST_F(MainWindowTest, StatusFieldShowsTheCellUnderThePointerTheLevelAndTheZoom) {
+  QLabel* field = window_->PointerField();
+  ASSERT_NE(field, nullptr);
+  const struct {
+    GridCell cell;
+    const char* text;
+  } cases[] = {
+      {{0, 0}, "Column 1, Row 1  |  Level 1 of 1  |  32 px"},
+      {{4, 9}, "Column 5, Row 10  |  Level 1 of 1  |  32 px"},
+  };
+  for (const auto& c : cases) {
+    QTest::mouseMove(MapSurface(), CellCentre(c.cell.column, c.cell.row));
+    EXPECT_EQ(field->text(), c.text);
+  }
+  // The last column and row, as the script routines count them: 72.
+  View()->EnsureVisible({71, 71});
+  QTest::mouseMove(MapSurface(), CellCentre(71, 71));
+  EXPECT_EQ(field->text(), "Column 72, Row 72  |  Level 1 of 1  |  32 px");
+
+  Trigger("Add1");
+  EXPECT_EQ(field->text(), "Column 72, Row 72  |  Level 2 of 2  |  32 px");
+  Trigger("PreviousLevel1");
+  EXPECT_EQ(field->text(), "Column 72, Row 72  |  Level 1 of 2  |  32 px");
+  QTest::mouseMove(MapSurface(), CellCentre(70, 70));
+  Trigger("ZoomOut");
+  EXPECT_TRUE(field->text().endsWith("Level 1 of 2  |  16 px")) << field->text().toStdString();
+
+  // Off the map only the level and the zoom remain.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(MapSurface(), &leave);
+  EXPECT_EQ(field->text(), "Level 1 of 2  |  16 px");
+
+  // A hint takes the rest of the bar; the field stays.
+  window_->statusBar()->showMessage(" Zoom Out To View A Larger Map Area At Reduced Detail.");
+  EXPECT_TRUE(field->isVisible());
+  EXPECT_EQ(field->text(), "Level 1 of 2  |  16 px");
+  EXPECT_GT(field->geometry().left(), window_->statusBar()->width() / 2) << "at the right";
+}
+
+// Sends a wheel turn of `eighths` eighths of a degree (120 per notch) to the map.
+void Wheel(QWidget* surface, QPoint at, int eighths, Qt::KeyboardModifiers modifiers) {
+  QWheelEvent event(QPointF(at), QPointF(surface->mapToGlobal(at)), {}, {0, eighths}, Qt::NoButton,
+                    modifiers, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(surface, &event);
+}
+
+TEST_F(MainWindowTest, CtrlWheelZoomsThroughTheLadderAroundThePointer) {
+  View()->EnsureVisible({40, 40});
+  const QPoint at = CellCentre(20, 15) + QPoint(5, -3);
+  const auto under = [&] { return View()->CellAt(at); };
+  ASSERT_EQ(under(), (GridCell{20, 15}));
+  const struct {
+    int eighths;
+    int size;
+  } turns[] = {
+      {120, 48},  // one notch in
+      {240, 80},  // two notches at once: two steps
+      {60, 80},   // half a notch from a touch pad: not yet a step
+      {60, 96},   // ... the other half makes one
+      {-120, 80}, {-360, 32},
+  };
+  for (const auto& turn : turns) {
+    Doc().SetModified(false);
+    Wheel(MapSurface(), at, turn.eighths, Qt::ControlModifier);
+    EXPECT_EQ(View()->CellSize(), turn.size) << turn.eighths;
+    EXPECT_EQ(Doc().Header().CellSize(), turn.size);
+    EXPECT_EQ(Doc().Modified(), turn.size != 80 || turn.eighths != 60) << turn.eighths;
+    EXPECT_EQ(under(), (GridCell{20, 15})) << "the cell under the pointer stays, at " << turn.size;
+  }
+  // Without Ctrl the wheel scrolls and leaves the zoom alone.
+  const int scrolled = View()->verticalScrollBar()->value();
+  Wheel(MapSurface(), at, -120, Qt::NoModifier);
+  EXPECT_EQ(View()->CellSize(), 32);
+  EXPECT_GT(View()->verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(MainWindowTest, ZoomActionsKeepTheCentreOfTheView) {
+  View()->EnsureVisible({45, 45});
+  View()->EnsureVisible({30, 30});
+  const QPoint centre = MapSurface()->rect().center();
+  const std::optional<GridCell> before = View()->CellAt(centre);
+  ASSERT_TRUE(before);
+  for (const char* zoom : {"ZoomIn", "ZoomIn", "ZoomOut", "ZoomOut", "ZoomOut"}) {
+    Trigger(zoom);
+    EXPECT_EQ(View()->CellAt(centre), before) << zoom << " to " << View()->CellSize();
+  }
+}
+
+TEST_F(MainWindowTest, LoadsSayOnceWhenTheLevelUsesTilesTheTilesetLacks) {
+  const struct {
+    const char* name;
+    std::uint16_t slot_tile, background;
+    const char* message;  // empty: nothing said
+  } cases[] = {
+      {"a slot past the tileset", 140, 0,
+       "This level uses tiles up to 140; the loaded tileset has 10."},
+      {"the background past it", 3, 10,
+       "This level uses tiles up to 10; the loaded tileset has 10."},
+      {"every tile there", 9, 9, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapDocument stored;
+    stored.Current().SetSlot(7, 8, 5, {c.slot_tile, 0, 0});
+    stored.Current().SetBackgroundTile(c.background);
+    const std::string path = dir_.File("tiles.map");
+    SaveMapFile(stored, path, 32);
+    window_->statusBar()->clearMessage();
+    fakes_.open_paths.push_back(path);
+    Trigger("FileOpen1");
+    ASSERT_TRUE(fakes_.errors.empty());
+    EXPECT_EQ(window_->statusBar()->currentMessage(), c.message);
+    // A tileset load checks again.
+    window_->statusBar()->clearMessage();
+    Trigger("TilesetDefault");
+    EXPECT_EQ(window_->statusBar()->currentMessage(), c.message);
+  }
+}
+
+TEST_F(MainWindowTest, HoveringAPaletteTileShowsItsNumberLayerAndKind) {
+  SymbolGrid* grid = window_->PaletteGrid();
+  const struct {
+    int tile;
+    const char* tip;
+  } cases[] = {
+      {kAutoTile, "Tile 3\nDefault Layer: Layer 5"},
+      {kSmartTile, "Tile 5\nDefault Layer: Layer 1\nSmart Tool Group"},
+  };
+  for (const auto& c : cases) {
+    const QRect cell = grid->CellRect(c.tile % grid->Columns(), c.tile / grid->Columns());
+    QHelpEvent hover(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(grid->viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), c.tip) << c.tile;
+  }
+  // Past the last tile there is nothing to tell.
+  const QRect empty = grid->CellRect(0, grid->Rows());
+  ASSERT_LT(empty.bottom(), grid->viewport()->height());
+  QHelpEvent hover(QEvent::ToolTip, empty.center(), grid->viewport()->mapToGlobal(empty.center()));
+  QApplication::sendEvent(grid->viewport(), &hover);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+TEST(TileToolTip, NamesTheTileItsLayerAndWhatItIs) {
+  Tileset tiles;
+  const auto add = [&](const char* name, int layer, bool hidden, bool smart) {
+    TTileProperties properties;
+    properties.SetTileName(name);
+    properties.SetDefaultLayer(layer);
+    properties.SetHidden(hidden ? 1 : 0);
+    properties.SetSmartTool(smart ? 1 : 0);
+    tiles.AddTile(PngImage::Blank(PngColorType::RGB, 2, 2), properties);
+  };
+  add("", 0, false, false);
+  add("Oak", 7, true, false);
+  add("Lake", 2, true, true);
+  add("Odd", 99, false, false);  // a layer no cell has: drawn on the first
+  const struct {
+    int tile;
+    const char* tip;
+  } cases[] = {
+      {0, "Tile 0\nDefault Layer: Layer 1"},
+      {1, "Tile 1: Oak\nDefault Layer: Layer 8\nHidden"},
+      {2, "Tile 2: Lake\nDefault Layer: Layer 3\nHidden\nSmart Tool Group"},
+      {3, "Tile 3: Odd\nDefault Layer: Layer 1"},
+      {4, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TileToolTip(tiles, c.tile), c.tip) << c.tile;
 }
 
 TEST_F(MainWindowTest, CopyPasteAndUndoThroughTheEditShortcuts) {
@@ -508,14 +809,32 @@ class MainWindowWithMapletsTest : public MainWindowTest {
 
 TEST_F(MainWindowWithMapletsTest, GenerateAndInsertRandomMaplets) {
   ASSERT_TRUE(window_->Action("GenerateRandomMap1")->isEnabled());
+  // Work on the level: a tile drawn, then one erased, so the undo copy the eraser
+  // took is older than the level Ctrl+R replaces.
+  PickTile(2);
+  ChooseLayer(0);
+  Click({30, 40});
+  Click({31, 40});
+  ToolButton("ButtonErase")->click();
+  Click({30, 40});
+  Doc().Current().SetTitle("Kept");
+  const TMap before = Doc().Current();
   Doc().SetModified(false);
   QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier);
   // Every cell comes from a maplet; the corners are always the corner pieces, and
-  // the tail and Modified stay.
+  // the tail stays.
   EXPECT_EQ(Slot({0, 0}, 0).TileIndex / 10, 1);
   EXPECT_EQ(Slot({71, 71}, 0).TileIndex / 10, 9);
   EXPECT_NE(Slot({30, 40}, 0).TileIndex, 0);
-  EXPECT_FALSE(Doc().Modified());
+  EXPECT_EQ(Doc().Current().Title(), "Kept");
+  // One key replaced a whole level: it is unsaved work, and Undo gives back the
+  // level as it was just before, not as it was before the erase.
+  EXPECT_TRUE(Doc().Modified());
+  QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(std::ranges::equal(Doc().Current().Cells(), before.Cells()));
+  EXPECT_EQ(Slot({30, 40}, 0).TileIndex, 0);
+  EXPECT_EQ(Slot({31, 40}, 0).TileIndex, 2);
+  fakes_.answers.push_back(Answer::No);
 
   Trigger("FileNew1");
   View()->SetSelection(GridSelection::SingleCell(65, 70));

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
+#include <thread>
 
 #include "common/errors.h"
 #include "testing/temp_dir.h"
@@ -84,6 +87,76 @@ TEST(InputFileTest, ReadsShortAtTheEndAndNamesMissingFiles) {
     EXPECT_EQ(std::string(error.what()),
               "Cannot open file \"" + dir.File("none") + "\". No such file or directory");
   }
+}
+
+// Opening a FIFO the ordinary way waits for its other end; if a case below ever
+// blocks, the alarm ends the test program instead of letting it hang.
+class NoHang {
+ public:
+  NoHang() { ::alarm(20); }
+  ~NoHang() { ::alarm(0); }
+};
+
+std::string OpenError(const std::string& path) {
+  try {
+    InputFile file(path);
+  } catch (const UserError& error) {
+    return error.what();
+  }
+  return "(opened)";
+}
+
+TEST(InputFileTest, RefusesWhatIsNoRegularFile) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.map");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {fifo, "Not a regular file: a pipe"},  // nobody writes it: open must not wait
+      {"/dev/zero", "Not a regular file: a device"},
+      {dir.Path(), "Is a directory"},
+  };
+  NoHang guard;
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpenError(c.path), "Cannot open file \"" + c.path + "\". " + c.reason);
+  }
+}
+
+TEST(AtomicFileWriterTest, PipeAtTheTargetNeverHangsTheSave) {
+  TempDir dir;
+  const std::string fifo = dir.File("out.png");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  NoHang guard;
+  try {
+    AtomicFileWriter writer(fifo);
+    FAIL() << "a pipe nobody reads was opened for writing";
+  } catch (const UserError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot create file \"" + fifo + "\". It is a pipe that nothing reads");
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+  // With a reader at the other end the bytes go through the pipe, as before.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string received;
+  {
+    AtomicFileWriter writer(fifo);
+    std::thread drain([&] {
+      ::fcntl(reader, F_SETFL, 0);
+      char buffer[4096];
+      ssize_t n;
+      while ((n = ::read(reader, buffer, sizeof buffer)) > 0) received.append(buffer, n);
+    });
+    const std::string text(100000, 'p');
+    writer.Write(text.data(), text.size());
+    writer.Commit();
+    drain.join();
+  }
+  ::close(reader);
+  EXPECT_EQ(received.size(), 100000u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 TEST(PathTest, DirectoryAndNameParts) {

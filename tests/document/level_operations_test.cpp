@@ -38,7 +38,7 @@ TEST_F(LevelOperationsTest, AddAppendsNumberedLevelsAndMakesThemCurrent) {
   EXPECT_EQ(doc.Current().ShowHidden(), 1);
   EXPECT_EQ(view.titles, Titles());
   EXPECT_EQ(view.selected, 2);
-  EXPECT_FALSE(doc.Modified());
+  EXPECT_TRUE(doc.Modified()) << "a new level is saved with the map";
 
   // IDs are never reused: delete level 3, and the next one is 4.
   ASSERT_TRUE(DeleteLevel(doc, view, nullptr));
@@ -62,26 +62,31 @@ TEST_F(LevelOperationsTest, InsertGoesBeforeTheCurrentLevel) {
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Level 1", "Level 2", "Level 4", "Level 3"}));
   EXPECT_EQ(doc.CurrentLevel(), 2);
   EXPECT_EQ(view.selected, 2);
+  EXPECT_TRUE(doc.Modified());
 }
 
 TEST_F(LevelOperationsTest, DeleteLeavesTheLastLevelCurrent) {
   AddUpTo(5);
   doc.SetCurrentLevel(1);
+  doc.SetModified(false);
   dialogs.yes_no = {true};
   ASSERT_TRUE(DeleteLevel(doc, view, &dialogs));
   EXPECT_EQ(dialogs.questions, std::vector<std::string>{"Remove Current Level.  Are You Sure?"});
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Level 1", "Level 3", "Level 4", "Level 5"}));
   EXPECT_EQ(doc.CurrentLevel(), 3);
   EXPECT_EQ(view.selected, 3);
+  EXPECT_TRUE(doc.Modified());
 }
 
 TEST_F(LevelOperationsTest, DeleteRefusesTheLastLevelAndHonoursNo) {
   EXPECT_FALSE(DeleteLevel(doc, view, &dialogs));
   EXPECT_TRUE(dialogs.questions.empty()) << "one level: nothing is asked";
   AddUpTo(2);
+  doc.SetModified(false);
   dialogs.yes_no = {false};
   EXPECT_FALSE(DeleteLevel(doc, view, &dialogs));
   EXPECT_EQ(doc.LevelCount(), 2);
+  EXPECT_FALSE(doc.Modified()) << "nothing was deleted";
 }
 
 TEST_F(LevelOperationsTest, MovesAndStepsStopAtTheEnds) {
@@ -92,15 +97,16 @@ TEST_F(LevelOperationsTest, MovesAndStepsStopAtTheEnds) {
     int from;
     std::vector<std::string> titles;
     int current;
+    bool modified;  // the saved order changed
   } cases[] = {
-      {"move up", MoveLevelUp, 1, {"Level 2", "Level 1", "Level 3"}, 0},
-      {"move up at top", MoveLevelUp, 0, {"Level 1", "Level 2", "Level 3"}, 0},
-      {"move down", MoveLevelDown, 1, {"Level 1", "Level 3", "Level 2"}, 2},
-      {"move down at bottom", MoveLevelDown, 2, {"Level 1", "Level 2", "Level 3"}, 2},
-      {"up one level", PreviousLevel, 1, {"Level 1", "Level 2", "Level 3"}, 0},
-      {"up at top", PreviousLevel, 0, {"Level 1", "Level 2", "Level 3"}, 0},
-      {"down one level", NextLevel, 1, {"Level 1", "Level 2", "Level 3"}, 2},
-      {"down at bottom", NextLevel, 2, {"Level 1", "Level 2", "Level 3"}, 2},
+      {"move up", MoveLevelUp, 1, {"Level 2", "Level 1", "Level 3"}, 0, true},
+      {"move up at top", MoveLevelUp, 0, {"Level 1", "Level 2", "Level 3"}, 0, false},
+      {"move down", MoveLevelDown, 1, {"Level 1", "Level 3", "Level 2"}, 2, true},
+      {"move down at bottom", MoveLevelDown, 2, {"Level 1", "Level 2", "Level 3"}, 2, false},
+      {"up one level", PreviousLevel, 1, {"Level 1", "Level 2", "Level 3"}, 0, false},
+      {"up at top", PreviousLevel, 0, {"Level 1", "Level 2", "Level 3"}, 0, false},
+      {"down one level", NextLevel, 1, {"Level 1", "Level 2", "Level 3"}, 2, false},
+      {"down at bottom", NextLevel, 2, {"Level 1", "Level 2", "Level 3"}, 2, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,11 +118,12 @@ TEST_F(LevelOperationsTest, MovesAndStepsStopAtTheEnds) {
       }
     }
     doc.SetCurrentLevel(c.from);
+    doc.SetModified(false);
     c.op(doc, view);
     EXPECT_EQ(Titles(), c.titles);
     EXPECT_EQ(doc.CurrentLevel(), c.current);
+    EXPECT_EQ(doc.Modified(), c.modified);
   }
-  EXPECT_FALSE(doc.Modified());
 }
 
 TEST_F(LevelOperationsTest, SelectIgnoresIndicesOutsideTheList) {

@@ -364,6 +364,119 @@ TEST_F(GeoEditTest, SaveWritesTheEditedSetAndOffersTheRememberedFile) {
   EXPECT_EQ(saved.Slot(1, 1, 4, 4, 2).TileIndex, 7);
 }
 
+TEST_F(GeoEditTest, NewAndOpenHighlightThePaletteTileTheSetNames) {
+  const struct {
+    const char* name;
+    int stored;
+    int tiles;  // in the loaded tileset
+    int shown;
+  } cases[] = {
+      {"a stored tile", 12, kFixtureTiles, 12},
+      {"the blank tile", 0, kFixtureTiles, 0},
+      {"a tile this tileset lacks", 200, 100, 0},
+  };
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillFixtureTileset(tiles, c.tiles);
+    form->TilesetChanged();
+    MapletSet file;
+    file.SetEditorPosition(1);
+    file.SetEditorSection(1);
+    file.SetEditorTile(static_cast<std::uint8_t>(c.stored));
+    const std::string path = dir.File("tile.set");
+    SaveMapletSetFile(file, path);
+    ClickPalette(7);
+    dialogs.open_paths.push_back(path);
+    Trigger(form->GeoOpenAction());
+    ASSERT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(form->CurrentTile(), c.shown);
+    QTableView* palette = form->GeoSymbolGrid();
+    EXPECT_EQ(palette->currentIndex().row(), c.shown);
+    const QRect row = palette->visualRect(palette->model()->index(c.shown, 0));
+    EXPECT_EQ(Grab(palette).pixel(row.topLeft()), qRgb(255, 0, 0)) << "the highlighted row";
+  }
+
+  // New starts on the blank tile, whatever was chosen before.
+  ClickPalette(7);
+  Trigger(form->GeoNewAction());
+  EXPECT_EQ(form->CurrentTile(), 0);
+  EXPECT_EQ(form->GeoSymbolGrid()->currentIndex().row(), 0);
+}
+
+TEST_F(GeoEditTest, ASavedSetReopensOnItsPaletteTile) {
+  Open();
+  const std::string path = dir.File("round.set");
+  // The set's byte holds tiles 0..255; a higher tile comes back less 256.
+  for (const auto& [chosen, reopened] : {std::pair{44, 44}, std::pair{300, 44}}) {
+    ClickPalette(chosen);
+    dialogs.save_paths.push_back(path);
+    Trigger(form->GeoSaveAction());
+    ClickPalette(7);
+    dialogs.open_paths.push_back(path);
+    Trigger(form->GeoOpenAction());
+    EXPECT_EQ(form->CurrentTile(), reopened) << chosen;
+    DragGrid(1, 1, 1, 1);
+    EXPECT_EQ(set.Slot(1, 1, 1, 1, 1).TileIndex, reopened) << "a click places the tile shown";
+  }
+}
+
+// The editor's edits are unsaved work: New and Open ask before they replace them.
+TEST_F(GeoEditTest, NewAndOpenAskAboutEditsBeforeReplacingThem) {
+  const std::string path = dir.File("asked.set");
+  const struct {
+    const char* name;
+    Answer answer;
+    std::optional<std::string> save_to;
+    bool replaced;
+  } cases[] = {
+      {"cancel keeps the edits", Answer::Cancel, std::nullopt, false},
+      {"yes with a cancelled save dialog and no file keeps them", Answer::Yes, std::nullopt, false},
+      {"no drops them", Answer::No, std::nullopt, true},
+      {"yes saves them first", Answer::Yes, path, true},
+  };
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClickPalette(12);
+    DragGrid(2, 3, 2, 3);
+    ASSERT_TRUE(commands.Modified());
+    dialogs.questions.clear();
+    dialogs.answers.push_back(c.answer);
+    if (c.answer == Answer::Yes) dialogs.save_paths.push_back(c.save_to);
+    Trigger(form->GeoNewAction());
+    EXPECT_EQ(dialogs.questions,
+              std::vector<std::string>{"The Maplet Set Has Been Modified. Do You Want To Save?"});
+    EXPECT_EQ(set.Slot(1, 1, 2, 3, 1).TileIndex, c.replaced ? 0 : 12);
+    EXPECT_EQ(commands.Modified(), !c.replaced);
+    if (c.save_to) {
+      MapletSet saved;
+      ASSERT_EQ(ReadMapletSetFile(path, saved), kMapletSetBytes);
+      EXPECT_EQ(saved.Slot(1, 1, 2, 3, 1).TileIndex, 12);
+    }
+  }
+
+  // Choosing tiles and maplets is no edit; after a save nothing is asked either.
+  dialogs.questions.clear();
+  ClickPalette(5);
+  QTest::keyClick(form->SectionBox(), Qt::Key_End);
+  Trigger(form->GeoNewAction());
+  DragGrid(0, 0, 0, 0);
+  Trigger(form->GeoSaveAction());  // the remembered file
+  dialogs.open_paths.push_back(path);
+  Trigger(form->GeoOpenAction());
+  EXPECT_TRUE(dialogs.questions.empty());
+
+  // Open asks before its file dialog; Cancel shows no dialog and keeps the edit.
+  DragGrid(0, 0, 0, 0);
+  const std::size_t dialogs_shown = dialogs.open_requests.size();
+  dialogs.answers.push_back(Answer::Cancel);
+  Trigger(form->GeoOpenAction());
+  EXPECT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(dialogs.open_requests.size(), dialogs_shown);
+  EXPECT_TRUE(commands.Modified());
+}
+
 TEST_F(GeoEditTest, PaletteShowsEveryTileAndOutlinesTheChosenOne) {
   Open();
   QTableView* palette = form->GeoSymbolGrid();
@@ -377,6 +490,23 @@ TEST_F(GeoEditTest, PaletteShowsEveryTileAndOutlinesTheChosenOne) {
   EXPECT_EQ(picture.pixel(chosen.center()), TileColour(2));
   EXPECT_EQ(picture.pixel(other.topLeft()), qRgb(255, 255, 255));
   EXPECT_EQ(picture.pixel(other.center()), TileColour(3));
+}
+
+TEST_F(GeoEditTest, SelectedMapletCellsAreOutlinedFromOnePixelInsideToTheirLastPixel) {
+  Open();
+  DragGrid(1, 1, 2, 1);  // empty, white cells
+  const QImage grid = Grab(form->GeoGrid());
+  const int size = kGeoCellPixels;
+  for (int y = size; y < 2 * size; ++y) {
+    for (int x = 0; x < 3 * size; ++x) {
+      const int cx = x % size, cy = y % size;
+      const bool selected = x >= size;
+      const bool ring =
+          cx >= 1 && cy >= 1 && (cx == 1 || cx == size - 1 || cy == 1 || cy == size - 1);
+      ASSERT_EQ(grid.pixel(x, y), selected && ring ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
+          << x << "," << y;
+    }
+  }
 }
 
 TEST_F(GeoEditTest, AnEmptyTilesetGivesAnEmptyWhitePalette) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "maplet_fixtures.h"
 #include "testing/document_fakes.h"
@@ -277,6 +278,45 @@ TEST_F(MapletSetCommandsTest, AFailedSaveIsShownAndLosesNothing) {
   EXPECT_EQ(commands.MapletSetFileName(), path);
   EXPECT_FALSE(display.generate_enabled.has_value());
   EXPECT_EQ(ReadBytes(path), on_disk);
+}
+
+// The unsaved-edits flag: what ends it and what must not.
+TEST_F(MapletSetCommandsTest, EditsStayUnsavedUntilTheSetIsSavedOrReplaced) {
+  EXPECT_FALSE(commands.Modified());
+  const std::string path = WriteSet("flag.set", "default.qts");
+  const struct {
+    const char* name;
+    std::function<void()> step;
+    bool still_modified;
+  } cases[] = {
+      {"a save",
+       [&] {
+         dialogs.save_paths.push_back(dir.File("saved.set"));
+         commands.GeoSave();
+       },
+       false},
+      {"a failed save",
+       [&] {
+         dialogs.save_paths.push_back(dir.File("no/dir/x.set"));
+         commands.GeoSave();
+       },
+       true},
+      {"a load", [&] { commands.LoadMapletSet(path); }, false},
+      {"a failed load", [&] { commands.LoadMapletSet(dir.File("missing.set")); }, true},
+      {"an empty set", [&] { commands.ClearMapletSet(); }, false},
+  };
+  for (const auto& c : cases) {
+    commands.MarkModified();
+    c.step();
+    EXPECT_EQ(commands.Modified(), c.still_modified) << c.name;
+    // No question is asked on the way: the callers ask first.
+    EXPECT_TRUE(dialogs.questions.empty()) << c.name;
+  }
+  // The flag is never written: a modified set saves the same bytes as a clean one.
+  commands.MarkModified();
+  dialogs.save_paths.push_back(dir.File("modified.set"));
+  ASSERT_TRUE(commands.GeoSave());
+  EXPECT_EQ(ReadBytes(dir.File("modified.set")), SetFile(set));
 }
 
 TEST_F(MapletSetCommandsTest, StartUpLoadsTheDefaultSetWhenThereIsOne) {

@@ -65,7 +65,7 @@ TEST(AreaRenderer, EveryCellIsWhatRenderCellDrawsAtItsPlaceOnAnyNumberOfThreads)
   }
 }
 
-TEST(AreaRenderer, SelectedCellsGetTheirOwnOutlineOnePixelInside) {
+TEST(AreaRenderer, SelectedCellsGetTheirOwnOutlineFromOnePixelInsideToTheLastPixel) {
   Fixture f;
   f.level = std::make_unique<TMap>("Empty");  // white cells
   const CellBlock block{0, 0, 3, 1};
@@ -80,8 +80,8 @@ TEST(AreaRenderer, SelectedCellsGetTheirOwnOutlineOnePixelInside) {
     for (int x = 0; x < width; ++x) {
       const int cx = x % kCell;
       const bool selected = x >= kCell;
-      const bool ring = (cx >= 1 && cx <= kCell - 2 && y >= 1 && y <= kCell - 2) &&
-                        (cx == 1 || cx == kCell - 2 || y == 1 || y == kCell - 2);
+      const bool ring =
+          (cx >= 1 && y >= 1) && (cx == 1 || cx == kCell - 1 || y == 1 || y == kCell - 1);
       EXPECT_EQ(black(x, y), selected && ring) << x << "," << y;
     }
   }

@@ -7,6 +7,7 @@
 
 #include "common/byte_stream.h"
 #include "common/file_io.h"
+#include "script/host/map_routines.h"
 #include "script/host_fixture.h"
 
 namespace qm::script {
@@ -378,6 +379,24 @@ TEST_F(HostMapTest, DiceAndRandomStayInTheirRanges) {
   Randomize;)",
       "var i, d, r, hi, rhi, lo, rlo: Integer;\n");
   EXPECT_EQ(Console(), "5..20 0..9|2 2 4|0 0 0");
+}
+
+}  // namespace
+}  // namespace qm::script
+
+namespace qm::script {
+namespace {
+
+// A roll of a billion dice is one statement: it looks around now and then, ends
+// early when the run is being stopped, and wraps its sum like a script integer.
+TEST(RollDice, LongRollsGiveWayToAStopAndWrapTheirSum) {
+  RandomSource random(3);
+  int asked = 0;
+  const int partial = RollDice(random, 1000000000, 6, 0, [&] { return ++asked < 3; });
+  EXPECT_EQ(asked, 3);
+  EXPECT_GE(partial, 3 * 1048575);
+  EXPECT_LE(partial, 6 * 3 * 1048576);
+  EXPECT_EQ(RollDice(random, 1, 1, 2147483647), -2147483648);
 }
 
 }  // namespace

@@ -20,10 +20,11 @@ using testing::EncodePng;
 using ::testing::HasSubstr;
 using testing::IhdrData;
 using testing::PatternImage;
-using testing::PngSignature;
 using testing::PngRecipe;
+using testing::PngSignature;
 
-PngRecipe Recipe(int width, int height, int color_type, int bit_depth, std::vector<unsigned> samples) {
+PngRecipe Recipe(int width, int height, int color_type, int bit_depth,
+                 std::vector<unsigned> samples) {
   PngRecipe recipe;
   recipe.width = width;
   recipe.height = height;
@@ -363,6 +364,100 @@ TEST(PngImage, DrawScaledUsesPaletteAlpha) {
   image.DrawScaled(target.View());
   EXPECT_THAT(std::vector<int>(target.bytes.begin(), target.bytes.begin() + 6),
               ::testing::ElementsAre(7, 7, 7, 0, 255, 0));
+}
+
+// Texts set on an image survive a save and a load on both decoding paths (the
+// direct one for plain 8-bit images, libpng for interlaced ones), in order and
+// byte for byte, Latin-1 and line breaks included.
+TEST(PngText, SetTextsRoundTripThroughSaveAndLoad) {
+  const std::vector<PngText> texts = {
+      {"Tile roles", "wall=1,3-7\ndoor=12"},
+      {"Empty", ""},
+      {"Caf\xE9 \xBFqu\xE9?", "\xC0 la carte\r\n\ttab"},
+  };
+  PngImage image = PatternImage(PngColorType::RGBA, 11, 9);
+  for (const PngText& text : texts) image.SetText(text.keyword, text.text);
+  const PngImage plain = Decode(Encode(image));
+  EXPECT_EQ(plain.Texts(), texts);
+  EXPECT_EQ(plain.Text("Tile roles"), "wall=1,3-7\ndoor=12");
+  EXPECT_EQ(plain.Text("Absent"), "");
+
+  // The same texts spliced into an interlaced file, which libpng decodes.
+  PngRecipe recipe = Recipe(5, 4, 2, 8, {});
+  for (int i = 0; i < 5 * 4 * 3; ++i) recipe.samples.push_back((i * 53) % 256);
+  recipe.interlaced = true;
+  std::vector<std::uint8_t> interlaced = EncodePng(recipe);
+  std::vector<std::uint8_t> with_texts(interlaced.begin(), interlaced.begin() + 33);
+  for (const PngText& text : texts) {
+    std::vector<std::uint8_t> data(text.keyword.begin(), text.keyword.end());
+    data.push_back(0);
+    data.insert(data.end(), text.text.begin(), text.text.end());
+    Append(with_texts, Chunk("tEXt", data));
+  }
+  with_texts.insert(with_texts.end(), interlaced.begin() + 33, interlaced.end());
+  const PngImage libpng_read = Decode(with_texts);
+  EXPECT_EQ(libpng_read.Texts(), texts);
+  ExpectSamePixels(libpng_read, Decode(interlaced));
+}
+
+// Only well-formed uncompressed text is read, wherever it stands; compressed and
+// international text and malformed chunks are passed over without complaint.
+TEST(PngText, ReadsOnlyWellFormedUncompressedText) {
+  const std::vector<std::uint8_t> image = Encode(PatternImage(PngColorType::RGB, 3, 2));
+  auto text_chunk = [](const std::string& type, const std::string& data) {
+    return Chunk(type, std::vector<std::uint8_t>(data.begin(), data.end()));
+  };
+  using namespace std::string_literals;
+  std::vector<std::uint8_t> bytes(image.begin(), image.end() - 12);  // up to IEND
+  Append(bytes, text_chunk("tEXt", "After data\0kept"s));
+  Append(bytes, text_chunk("zTXt", "Packed\0\0x\x9c\x03\0\0\0\0\x01"s));
+  Append(bytes, text_chunk("iTXt", "World\0\0\0\0\0hello"s));
+  Append(bytes, text_chunk("tEXt", "no separator"s));
+  Append(bytes, text_chunk("tEXt", " Leading space\0x"s));
+  Append(bytes, text_chunk("tEXt", "Two  spaces\0x"s));
+  Append(bytes, text_chunk("tEXt", "\0no keyword"s));
+  Append(bytes, text_chunk("tEXt", std::string(80, 'k') + "\0too long"s));
+  Append(bytes, text_chunk("tEXt", "Nul\0in\0text"s));
+  Append(bytes, text_chunk("tEXt", "Last\0also kept"s));
+  Append(bytes, Chunk("IEND", {}));
+  const PngImage loaded = Decode(bytes);
+  EXPECT_EQ(loaded.Texts(), (std::vector<PngText>{{"After data", "kept"}, {"Last", "also kept"}}));
+}
+
+TEST(PngText, SetTextReplacesAndRefusesWhatCannotBeWritten) {
+  PngImage image = PatternImage(PngColorType::Grey, 2, 2);
+  image.SetText("A", "one");
+  image.SetText("B", "two");
+  image.SetText("A", "three");
+  EXPECT_EQ(image.Texts(), (std::vector<PngText>{{"A", "three"}, {"B", "two"}}));
+  image.RemoveText("A");
+  EXPECT_EQ(image.Texts(), (std::vector<PngText>{{"B", "two"}}));
+
+  struct Case {
+    const char* name;
+    std::string keyword;
+    std::string text;
+  };
+  using namespace std::string_literals;
+  const Case refused[] = {
+      {"empty keyword", "", "x"},
+      {"80-character keyword", std::string(80, 'k'), "x"},
+      {"leading space", " A", "x"},
+      {"trailing space", "A ", "x"},
+      {"doubled space", "A  B", "x"},
+      {"control character", "A\tB", "x"},
+      {"NUL in the text", "A", "x\0y"s},
+      {"past the size limit", "Big", std::string(kMaxPngTextBytes, 'x')},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(image.SetText(c.keyword, c.text), UserError);
+  }
+  EXPECT_EQ(image.Texts(), (std::vector<PngText>{{"B", "two"}}));
+  // The longest keyword and a text that fills the limit exactly are written and read back.
+  const std::string longest(79, 'k');
+  image.SetText(longest, std::string(kMaxPngTextBytes - longest.size() - 4, 'x'));
+  EXPECT_EQ(Decode(Encode(image)).Texts(), image.Texts());
 }
 
 TEST(PngImage, SaveFileAndLoadFile) {

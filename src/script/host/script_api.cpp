@@ -355,16 +355,32 @@ void ScriptApi::LevelID(HostCall& c) {
   c.ReturnInt(document.Level(AsInt(z)).LevelID());
 }
 
+namespace {
+
+// The Level menu's operations mark the map modified; a script's use of them does
+// not: only the file routines change the flag.
+template <typename Operation>
+void KeepingModified(MapDocument& document, Operation operation) {
+  const bool modified = document.Modified();
+  operation();
+  document.SetModified(modified);
+}
+
+}  // namespace
+
 void ScriptApi::LevelAdd(HostCall&) {
-  AddLevel(host_.Session().document, *host_.Windows().view);
+  MapDocument& document = host_.Session().document;
+  KeepingModified(document, [&] { AddLevel(document, *host_.Windows().view); });
 }
 
 void ScriptApi::LevelInsert(HostCall&) {
-  InsertLevel(host_.Session().document, *host_.Windows().view);
+  MapDocument& document = host_.Session().document;
+  KeepingModified(document, [&] { InsertLevel(document, *host_.Windows().view); });
 }
 
 void ScriptApi::LevelDelete(HostCall&) {
-  DeleteLevel(host_.Session().document, *host_.Windows().view, nullptr);
+  MapDocument& document = host_.Session().document;
+  KeepingModified(document, [&] { DeleteLevel(document, *host_.Windows().view, nullptr); });
 }
 
 void ScriptApi::LevelRandom(HostCall&) {
