@@ -17,6 +17,7 @@
 #include "common/byte_stream.h"
 #include "common/file_io.h"
 #include "render/map_view.h"
+#include "script/ide_editor.h"
 #include "script/script_windows.h"
 #include "script/texteditor.h"
 #include "testing/document_fakes.h"
@@ -164,7 +165,7 @@ class EditorHostTest : public ::testing::Test {
   EditorScriptWindows& Windows() { return *window_->ScriptWindows(); }
   Lines Messages() {
     Lines lines;
-    QListWidget* list = Windows().Panes()->Messages();
+    QListWidget* list = window_->ScriptIde()->Messages();
     for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
     return lines;
   }
@@ -173,7 +174,7 @@ class EditorHostTest : public ::testing::Test {
       Host().ExecuteScript();
     return Messages();
   }
-  QString Console() { return Windows().Panes()->Output()->toPlainText(); }
+  QString Console() { return window_->ScriptIde()->Output()->toPlainText(); }
 
   testing::TempDir dir_;
   testing::FakeDialogs fakes_;
@@ -182,10 +183,10 @@ class EditorHostTest : public ::testing::Test {
 };
 
 TEST_F(EditorHostTest, HostWindowsAreMadeHiddenAndTheConsoleIsAReadOnlyPane) {
-  EXPECT_FALSE(Windows().Panes()->isVisible());
+  EXPECT_FALSE(window_->ScriptIde()->isVisible());
   EXPECT_FALSE(Windows().TextWindow()->isVisible());
   EXPECT_FALSE(Windows().TileSelector()->isVisible());
-  QPlainTextEdit* output = Windows().Panes()->Output();
+  QPlainTextEdit* output = window_->ScriptIde()->Output();
   EXPECT_TRUE(output->isReadOnly());
   EXPECT_EQ(output->lineWrapMode(), QPlainTextEdit::NoWrap);
   Run("Writeln('one'); Writeln(''); Writeln('two');");
