@@ -438,7 +438,8 @@ void Twinviewform::BuildScriptMenu() {
   ide_->Serve(windows);
   session_.script_host.Attach(windows);
 
-  MakeAction("Run2", "Run...", " Run A Zelic Script Applet.", {}, [this] { ide_->RunScriptFile(); });
+  MakeAction("Run2", "Run...", " Run A Zelic Script Applet.", {},
+             [this] { ide_->RunScriptFile(); });
   MakeAction("RunLast1", "Run Last...", " Run The Current Zelic Script Applet Again.",
              QKeySequence(Qt::Key_F9), [this] { ide_->RerunScript(); });
   MakeAction("ZelicIDE1", "Zelic Script IDE",
