@@ -155,8 +155,34 @@ void BM_Compile5000Lines(benchmark::State& state) {
   }
 }
 
+// Conditional directives nested state.range(0) deep around one statement: the
+// cost must grow with the depth, not with its square.
+void BM_CompileNestedIfdef(benchmark::State& state) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  std::string text = "program P;\n{$DEFINE A}\nbegin\n";
+  for (std::size_t i = 0; i < depth; ++i) text += "{$IFDEF A}\n";
+  text += "  MapSize := 1;\n";
+  for (std::size_t i = 0; i < depth; ++i) text += "{$ENDIF}\n";
+  text += "end.\n";
+  qm::script::Engine engine;
+  engine.RegisterVariable("MapSize", "Integer");
+  engine.SetText(text);
+  for (auto _ : state) {
+    if (!engine.Compile()) {
+      state.SkipWithError(engine.Messages()[0].Formatted().c_str());
+      return;
+    }
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_CompileNestedIfdef)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK(BM_IntegerLoop)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)

@@ -71,9 +71,8 @@ const CompileErrorCase kCompileErrors[] = {
     {"UnknownMember",
      "program P;\nvar sl: TStringList;\nbegin\n  sl := TStringList.Create;\n  sl.Nope;\nend.", 5, 6,
      "Unknown member"},
-    {"AssignToOwnProcedureName",
-     "program P;\nprocedure Q;\nbegin\n  Q := 1;\nend;\nbegin\nend.", 4, 3,
-     "Left side cannot be assigned to"},
+    {"AssignToOwnProcedureName", "program P;\nprocedure Q;\nbegin\n  Q := 1;\nend;\nbegin\nend.", 4,
+     3, "Left side cannot be assigned to"},
     {"MissingEndif", "program P;\n{$IFDEF X}\nbegin\nend.", 2, 1, "Missing {$ENDIF}"},
 };
 
@@ -147,6 +146,11 @@ const RuntimeErrorCase kRuntimeErrors[] = {
      4, 3, "Out of memory"},
     {"HugeArray", "program P;\nvar a: array of Integer;\nbegin\n  SetLength(a, 1000000000);\nend.",
      4, 3, "Out of memory"},
+    // 16M records of 4 KB: refused by the memory budget before they are made.
+    {"HugeArrayOfRecords",
+     "program P;\ntype TR = record a: array[1..512] of Integer; end;\nvar a: array of TR;\n"
+     "begin\n  SetLength(a, 16000000);\nend.",
+     5, 3, "Out of memory"},
     {"GrowingStringList",
      "program P;\nvar sl: TStringList; s: string;\nbegin\n  sl := TStringList.Create;\n"
      "  s := StringOfChar('x', 100000000);\n  sl.Text := s;\n  while True do sl.Text := sl.Text + "
@@ -174,12 +178,122 @@ TEST(RuntimeError, ReportsRoutineNumberAndBytecodePosition) {
   EXPECT_EQ(code[static_cast<std::size_t>(run.error.pos)].op, Op::kDivI);
 }
 
+// Everything a run holds at once counts against one budget, an engine
+// setting: strings, arrays, records, sets and string lists each alone under
+// their own limits still end in "Out of memory" together, which a script can
+// handle; what it lets go of is given back.
+TEST(RuntimeError, LiveBytesOfARunHaveOneBudget) {
+  struct Case {
+    const char* name;
+    const char* grow;  // a statement that makes about 100 KB more each time
+  };
+  const Case kCases[] = {
+      {"strings", "a[n] := StringOfChar('x', 100000)"},
+      {"appended strings", "s := s + StringOfChar('y', 100000)"},
+      {"dynamic arrays", "SetLength(d, Length(d) + 6000)"},
+      {"records", "SetLength(r, Length(r) + 25)"},
+      {"string lists", "sl.Add(StringOfChar('z', 100000))"},
+      {"string list text", "sl.Text := sl.Text + StringOfChar('w', 100000) + #10"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    engine.memory_limit = 4 << 20;
+    const auto run = testing::RunScript(
+        engine,
+        std::string("program P;\ntype TR = record v: array[1..250] of Integer; end;\n"
+                    "var a: array of string; s: string; d: array of Integer; r: array of TR;\n"
+                    "  sl: TStringList; n: Integer;\nbegin\n  SetLength(a, 1000);\n"
+                    "  sl := TStringList.Create;\n  try\n    for n := 0 to 999 do ") +
+            c.grow +
+            ";\n  except\n    on E: Exception do begin\n"
+            "      SetLength(a, 0); s := ''; SetLength(d, 0); SetLength(r, 0); sl.Clear;\n"
+            "      Writeln(E.Message + ' at ' + IntToStr(n));\n    end;\n  end;\n"
+            "  s := StringOfChar('x', 3000000);\n"
+            "  Writeln(IntToStr(Length(s)));\nend.");
+    ASSERT_TRUE(run.compiled) << run.messages;
+    ASSERT_TRUE(run.ok) << run.error.message;
+    const auto at = run.out.find("Out of memory at ");
+    ASSERT_EQ(at, 0u) << run.out;
+    // About 4 MB in 100 KB steps (less where a step holds copies at once).
+    const int n = std::stoi(run.out.substr(17));
+    EXPECT_GT(n, 5) << run.out;
+    EXPECT_LT(n, 45) << run.out;
+    EXPECT_NE(run.out.find("\n3000000\n"), std::string::npos) << run.out;
+  }
+}
+
 TEST(RuntimeError, HandledErrorLetsTheRunComplete) {
   const auto run = testing::RunScript(
       "program P;\nvar a: array of Integer;\nbegin\n  try\n    a[5] := 1;\n  except\n    on E: "
       "Exception do Writeln('handled: ' + E.Message);\n  end;\n  Writeln('after');\nend.");
   ASSERT_TRUE(run.ok) << run.error.message;
   EXPECT_EQ(run.out, "handled: Index out of range (5)\nafter\n");
+}
+
+// Text nested thousands deep (typed or pasted into the editor) is a compiler
+// error at the token that goes too deep, never a stack overflow; moderate
+// nesting still compiles and runs.
+TEST(CompileError, DeepNestingIsAnErrorAtTheTokenThatGoesTooDeep) {
+  struct Nesting {
+    const char* name;
+    const char* head;  // the program up to the nested part, which starts on row 4
+    const char* open;
+    const char* middle;
+    const char* close;
+    const char* tail;
+    bool valid;  // whether moderate nesting is a correct program
+  };
+  const Nesting kCases[] = {
+      {"parentheses", "program P;\nvar a: Integer;\nbegin\n  a := ", "(", "1", ")", ";\nend.",
+       true},
+      {"unary minus", "program P;\nvar a: Integer;\nbegin\n  a := ", "-", "1", "", ";\nend.", true},
+      {"not", "program P;\nvar b: Boolean;\nbegin\n  b := ", "not ", "True", "", ";\nend.", true},
+      {"set constructors", "program P;\nvar b: Boolean;\nbegin\n  b := 1 in ", "[", "1", "]",
+       ";\nend.", false},
+      {"calls",
+       "program P;\nfunction F(x: Integer): Integer; begin Result := x; end;\nbegin\n  "
+       "Writeln(IntToStr(",
+       "F(", "1", ")", "));\nend.", true},
+      {"array indexes", "program P;\nvar a: array of Integer;\nbegin\n  SetLength(a, 1); a[", "a[",
+       "0", "]", "] := 1;\nend.", true},
+      {"blocks", "program P;\nbegin\n  begin\n", "begin ", "Writeln('x')", " end", "\n  end;\nend.",
+       true},
+      {"if statements", "program P;\nbegin\n  begin\n", "if True then ", "Writeln('x')", "",
+       "\n  end;\nend.", true},
+      {"dynamic array types", "program P;\nvar\n  v:\n", "array of ", "Integer", "",
+       ";\nbegin\nend.", true},
+      {"record types", "program P;\nvar\n  v:\n", "record x: ", "Integer", "; end",
+       ";\nbegin\nend.", true},
+      {"nested routines", "program P;\n\n\n", "procedure Q; ", "", "begin end; ", "\nbegin\nend.",
+       true},
+  };
+  auto repeat = [](const char* s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string deep_open = repeat(c.open, 5000);
+    Engine engine;
+    const auto deep = testing::RunScript(
+        engine, std::string(c.head) + deep_open + c.middle + repeat(c.close, 5000) + c.tail);
+    ASSERT_FALSE(deep.compiled);
+    ASSERT_EQ(engine.Messages().size(), 1u);
+    const auto& m = engine.Messages()[0];
+    EXPECT_EQ(m.text, "Nested too deeply");
+    EXPECT_EQ(m.row, 4);
+    // The column of a token inside the nested part, at the depth of the limit.
+    EXPECT_GT(m.col, 40);
+    EXPECT_LT(m.col, static_cast<int>(deep_open.size()) / 4);
+    if (c.valid) {
+      const auto moderate = testing::RunScript(std::string(c.head) + repeat(c.open, 40) + c.middle +
+                                               repeat(c.close, 40) + c.tail);
+      EXPECT_TRUE(moderate.compiled) << moderate.messages;
+      EXPECT_TRUE(moderate.ok) << moderate.error.message;
+    }
+  }
 }
 
 }  // namespace

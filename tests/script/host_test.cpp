@@ -2,9 +2,15 @@
 // variables by name and type name, include files, hooks and stopping.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
+#include <unistd.h>
+
+#include "common/errors.h"
 #include "script/script_harness.h"
+#include "testing/temp_dir.h"
 
 namespace qm::script {
 namespace {
@@ -181,6 +187,43 @@ TEST(Includes, MissingFileAbandonsTheCompilationWithAnException) {
   EXPECT_FALSE(engine.Compiled());
 }
 
+// A host's include text over the size limit abandons the compilation like a
+// missing file; ReadScriptFile, which hosts read scripts and includes with,
+// refuses such files (and directories) before reading them.
+TEST(Includes, FilesOverTheSizeLimitAreRefused) {
+  Engine engine;
+  engine.on_need_file = [](const std::string&, std::string& text) {
+    text.assign(kMaxScriptFileSize + 1, ' ');
+    return true;
+  };
+  engine.SetText("program P;\n{$I big.inc}\nbegin\nend.");
+  try {
+    engine.Compile();
+    FAIL() << "no exception";
+  } catch (const IncludeError& e) {
+    EXPECT_EQ(std::string(e.what()), "Include file 'big.inc' is larger than 16 MiB");
+  }
+  EXPECT_FALSE(engine.Compiled());
+
+  qm::testing::TempDir dir;
+  const std::string small = dir.File("small.inc"), big = dir.File("big.inc");
+  qm::testing::WriteBytes(small, {'x', ':', '=', '1', ';'});
+  EXPECT_EQ(ReadScriptFile(small), "x:=1;");
+  std::filesystem::resize_file(small, kMaxScriptFileSize);
+  EXPECT_EQ(ReadScriptFile(small).size(), kMaxScriptFileSize);
+  qm::testing::WriteBytes(big, {});
+  std::filesystem::resize_file(big, kMaxScriptFileSize + 1);  // sparse: nothing on disk
+  for (const std::string& refused : {big, dir.Path(), dir.File("none.inc")}) {
+    try {
+      ReadScriptFile(refused);
+      ADD_FAILURE() << refused << " was read";
+    } catch (const UserError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + refused + "\".", 0), 0u)
+          << e.what();
+    }
+  }
+}
+
 TEST(Includes, SelfIncludeEndsInAnErrorNotARecursion) {
   Engine engine;
   engine.on_need_file = [](const std::string&, std::string& text) {
@@ -193,6 +236,38 @@ TEST(Includes, SelfIncludeEndsInAnErrorNotARecursion) {
 
 // A run starts from fresh globals and locals whatever the run before it left
 // behind, also when that run ended in an error deep in a recursion.
+// SaveToFile replaces the file as a whole (a hard link to the old file keeps
+// the old text, which an in-place rewrite would have overwritten); a file that
+// cannot be created is a script exception the script can handle.
+TEST(StringListFiles, SaveReplacesTheWholeFileAndLoadReadsItBack) {
+  qm::testing::TempDir dir;
+  const std::string target = dir.File("list.txt");
+  const std::string link = dir.File("old.txt");
+  qm::testing::WriteBytes(target, {'o', 'l', 'd', '\n'});
+  ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+  const auto run = testing::RunScript(
+      "program P;\nvar sl, back: TStringList;\nbegin\n  sl := TStringList.Create;\n"
+      "  sl.Add('one'); sl.Add('two');\n  sl.SaveToFile('" +
+      target +
+      "');\n"
+      "  back := TStringList.Create;\n  back.LoadFromFile('" +
+      target +
+      "');\n"
+      "  Writeln(IntToStr(back.Count) + back[1]);\n  try\n"
+      "    sl.SaveToFile('" +
+      dir.File("missing/x.txt") +
+      "');\n  except\n"
+      "    on E: Exception do Writeln(Copy(E.Message, 1, 20));\n  end;\nend.");
+  ASSERT_TRUE(run.compiled) << run.messages;
+  ASSERT_TRUE(run.ok) << run.error.message;
+  EXPECT_EQ(run.out, "2two\nCannot create file \"\n");
+  const auto saved = qm::testing::ReadBytes(target);
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), "one\r\ntwo\r\n");
+  const auto old = qm::testing::ReadBytes(link);
+  EXPECT_EQ(std::string(old.begin(), old.end()), "old\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
 TEST(Runs, EveryRunStartsFresh) {
   Engine engine;
   std::string out;
@@ -242,6 +317,73 @@ TEST(Hooks, LineHookRunsForEveryStatementAndCanStopAnEndlessLoop) {
   EXPECT_EQ(out, "start\n");
   EXPECT_TRUE(after);
   EXPECT_FALSE(engine.Running());
+}
+
+// A stop leaves through the finally blocks of the statements it interrupts,
+// innermost first, so a script can let go of what it holds; except blocks do
+// not see it, and nothing after them runs. A second stop while a finally block
+// runs ends the run there.
+TEST(Hooks, StopRunsFinallyBlocksOnItsWayOut) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int second_stop_after;  // statements after the first stop; 0: none
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"nested in a routine",
+       "procedure Work;\nbegin\n  try\n    try\n      while True do i := i + 1;\n    except\n"
+       "      Writeln('except');\n    end;\n    Writeln('not reached');\n  finally\n"
+       "    Writeln('inner finally');\n  end;\nend;\nbegin\n  try\n    Work;\n  finally\n"
+       "    Writeln('outer finally');\n  end;\n  Writeln('after');\nend.",
+       0, "inner finally\nouter finally\n"},
+      {"error in a finally block",
+       "begin\n  try\n    try\n      while True do i := i + 1;\n    finally\n      i := 0;\n"
+       "      i := 10 div i;\n    end;\n  finally\n    Writeln('outer finally');\n  end;\nend.",
+       0, "outer finally\n"},
+      {"endless finally block",
+       "begin\n  try\n    try\n      while True do i := i + 1;\n    finally\n      "
+       "Writeln('stuck');\n"
+       "      while True do i := i + 1;\n    end;\n  finally\n    Writeln('never');\n  end;\nend.",
+       500, "stuck\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    std::string out;
+    testing::AddWriteln(engine, out);
+    int lines = 0;
+    engine.on_line = [&] {
+      ++lines;
+      if (lines == 1000 || (c.second_stop_after && lines == 1000 + c.second_stop_after))
+        engine.Stop();
+      ASSERT_LT(lines, 100000);
+    };
+    engine.SetText(std::string("program P;\nvar i: Integer;\n") + c.body);
+    ASSERT_TRUE(engine.Compile()) << engine.Messages()[0].Formatted();
+    EXPECT_TRUE(engine.Execute()) << engine.LastError().message;
+    EXPECT_EQ(out, c.expected);
+    EXPECT_FALSE(engine.Running());
+  }
+}
+
+// A stop from another thread (a signal watcher, say) ends a Sleep of any length
+// at once, and the run ends as a stopped run does.
+TEST(Hooks, RequestStopFromAnotherThreadWakesSleep) {
+  Engine engine;
+  std::string out;
+  testing::AddWriteln(engine, out);
+  engine.SetText(
+      "program P;\nbegin\n  try\n    Sleep(2147483647);\n    Writeln('woke');\n  finally\n"
+      "    Writeln('finally');\n  end;\nend.");
+  ASSERT_TRUE(engine.Compile());
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    engine.RequestStop();
+  });
+  EXPECT_TRUE(engine.Execute());
+  stopper.join();
+  EXPECT_EQ(out, "finally\n");
 }
 
 TEST(Hooks, EmptyLoopBodiesStillReachTheHook) {

@@ -140,7 +140,40 @@ begin
   Writeln(Format('%d|%5d|%-5d|%x|%s|%8.3f|%.0f|%%', [42, 7, 7, 255, 'txt', 3.14159, 2.5]));
   Writeln(Format('%s and %s', ['a', 'b']));
 end.)",
-     "42|    7|7    |FF|txt|   3.142|2|%\na and b\n"},
+     "42|    7|7    |FF|txt|   3.142|3|%\na and b\n"},
+    // Fixed-point output rounds halves away from zero, reading the value as the
+    // decimal it was written as; a precision on %d and %x is a digit count.
+    {"FormatRoundingAndIntegerPrecision", R"(program P;
+begin
+  Writeln(Format('%.0f %.2f %.0f %.0f %.2f %.3f', [2.5, 0.125, 3.5, -2.5, 1.005, 2.0005]));
+  Writeln(Format('%.0f|%.0f|%.2f|%8.2f|%-8.1f|%f', [0.5, 0.49, -0.001, -2.345, 9.95, 1.0]));
+  Writeln(Format('%.4d|%.4x|%5.3d|%-6.3d|%.2d|%.0d|%3.5d|%.3d', [7, 255, 7, 7, -7, 0, -12, 123456]));
+  Writeln(IntToStr(Round(2.5)) + ' ' + IntToStr(Round(3.5)));
+end.)",
+     "3 0.13 4 -3 1.01 2.001\n1|0|0.00|   -2.35|10.0    |1.00\n"
+     "0007|00FF|  007|007   |-07|0|-00012|123456\n2 4\n"},
+    // A 32-bit shr shifts the unsigned pattern of its left side once, whatever
+    // sits on either side; Abs of the lowest Integer wraps like any 32-bit result.
+    {"ShiftRightAndAbsOnIntegers", R"(program P;
+var i, k, r: Integer; c: Cardinal; big: Int64; s: string;
+begin
+  i := 1000; k := 2;
+  s := IntToStr(i shr 0) + ' ' + IntToStr(i shr 3) + ' ' + IntToStr(1000 shr k) + ' '
+       + IntToStr((i + 0) shr 3) + ' ' + IntToStr(i shr k) + ' ' + IntToStr((i + 0) shr (k + 1));
+  Writeln(s);
+  i := -8; k := 1;
+  Writeln(IntToStr(i shr 1) + ' ' + IntToStr(i shr k) + ' ' + IntToStr(i shr 0) + ' '
+          + IntToStr(-1 shr 28) + ' ' + IntToStr((i - 0) shr 29));
+  c := 4294967295; big := -1;
+  Writeln(IntToStr(c shr 4) + ' ' + IntToStr(big shr 60) + ' ' + IntToStr(1 shl k));
+  i := -2147483647 - 1;
+  r := Abs(i);
+  Writeln(IntToStr(r) + ' ' + IntToStr(Abs(i + 1)));
+  r := Abs(-2147483647 - 1);
+  Writeln(IntToStr(r) + ' ' + IntToStr(Abs(-5)) + ' ' + IntToStr(Abs(big)));
+end.)",
+     "1000 125 250 125 250 125\n2147483644 2147483644 -8 15 7\n268435455 15 2\n"
+     "-2147483648 2147483647\n-2147483648 5 1\n"},
     {"CaseOnOrdinalsAndStrings", R"(program P;
 var i: Integer; s: string;
 begin
@@ -341,6 +374,49 @@ begin
   Writeln(IntToStr(Fact(20)));
 end.)",
      "True True\n30\n2432902008176640000\n"},
+    // A function's name stands for its result: before a field or an element
+    // of a record or array result, bare when the function takes arguments,
+    // and in the routines nested in it.
+    {"FunctionNameAsResultFieldsAndFromNestedRoutines", R"(program P;
+type
+  TP = record X, Y: Integer; end;
+  TA = array[1..3] of Integer;
+var q: TP; a: TA;
+function F(v: Integer): TP;
+begin
+  F.X := v;
+  F.Y := F.X * 2;
+end;
+function G: TA;
+begin
+  G[1] := 7;
+  G[2] := 0;
+  G[3] := 9;
+end;
+function Outer(n: Integer): Integer;
+  procedure Inner;
+    procedure Deeper;
+    begin
+      Outer := Outer + 1;
+    end;
+  begin
+    Outer := n * 3;
+    Deeper;
+  end;
+begin
+  Inner;
+end;
+function Fact(n: Integer): Integer;
+begin
+  if n <= 1 then Fact := 1 else Fact := n * Fact(n - 1);
+end;
+begin
+  q := F(5);
+  a := G;
+  Writeln(IntToStr(q.X) + ' ' + IntToStr(q.Y) + ' ' + IntToStr(a[1]) + IntToStr(a[3]));
+  Writeln(IntToStr(Outer(4)) + ' ' + IntToStr(Fact(5)));
+end.)",
+     "5 10 79\n13 120\n"},
     {"ConstantsTypedAndUntyped", R"(program P;
 const
   N = 5;
@@ -354,6 +430,25 @@ begin
   Writeln(IntToStr(Primes[2] + Primes[3]));
 end.)",
      "11 Hi 0.5 5\n12\n"},
+    {"TypedConstantsOfArraysAndRecords", R"(program P;
+type
+  TP = record X, Y: Integer; Name: string; end;
+  TBox = record A, B: TP; Tag: Char; end;
+const
+  G: array[0..1, 0..2] of Integer = ((1, 2, 3), (4, 5, 6));
+  Pt: TP = (X: 1; Y: 2; Name: 'pt');
+  Box: TBox = (A: (X: 3; Y: 4; Name: 'a'); B: (X: 5; Y: 6; Name: 'b'); Tag: 'z');
+  Pts: array[1..2] of TP = ((X: 7; Y: 8; Name: 'p1'), (X: 9; Y: 10; Name: 'p2'));
+  Names: array[1..3] of string = ('one', 'two', 'three');
+  Tenth: Single = 0.1;
+var V: TP = (Y: 42);
+begin
+  Writeln(IntToStr(G[1, 0]) + IntToStr(G[0, 2]) + ' ' + IntToStr(Pt.X) + IntToStr(Pt.Y) + Pt.Name);
+  Writeln(IntToStr(Box.A.Y) + Box.B.Name + Box.Tag + ' ' + IntToStr(Pts[2].X) + Pts[1].Name
+          + Names[3]);
+  Writeln(IntToStr(V.X) + ' ' + IntToStr(V.Y) + ' ' + Format('%.10f', [Tenth]));
+end.)",
+     "43 12pt\n4bz 9p1three\n0 42 0.1000000015\n"},
     {"ExceptionsRaisedByScripts", R"(program P;
 var i: Integer;
 begin
@@ -438,6 +533,34 @@ begin
   end;
 end.)",
      "3 kiwi fig\napple\nfig\nkiwi\n2 -1\n2b\nmz\n"},
+    // Comparisons ignore case unless CaseSensitive is set; letters sort by
+    // their lower case, after "[" and "_".
+    {"StringListCaseSensitivity", R"(program P;
+var sl: TStringList;
+function Items: string;
+var i: Integer;
+begin
+  Result := '';
+  for i := 0 to sl.Count - 1 do Result := Result + sl[i] + ',';
+end;
+begin
+  sl := TStringList.Create;
+  sl.Add('beta'); sl.Add('Delta'); sl.Add('alpha'); sl.Add('_x'); sl.Add('[');
+  sl.Sort;
+  Writeln(Items + ' ' + IntToStr(sl.IndexOf('ALPHA')) + ' ' + BoolToStr(sl.CaseSensitive));
+  sl.CaseSensitive := True;
+  sl.Sort;
+  Writeln(Items + ' ' + IntToStr(sl.IndexOf('ALPHA')) + ' ' + IntToStr(sl.IndexOf('alpha')));
+  sl.Clear;
+  sl.CaseSensitive := False;
+  sl.Sorted := True;
+  sl.Add('b'); sl.Add('C'); sl.Add('a');
+  Writeln(Items);
+  sl.CaseSensitive := True;
+  Writeln(Items);
+  sl.Free;
+end.)",
+     "[,_x,alpha,beta,Delta, 2 False\nDelta,[,_x,alpha,beta, -1 3\na,b,C,\nC,a,b,\n"},
     {"PreprocessorDefines", R"(program P;
 {$DEFINE FAST}
 begin
@@ -654,6 +777,25 @@ begin
 end.)",
      "x--5x-213;x--10x-115;err0Division by zero;x110x112;x25x210;\n"},
 };
+
+// Conditional directives nested 100,000 deep keep exactly the branches whose
+// every enclosing condition holds (and take linear time to do it).
+TEST(Preprocessor, DeepNestingKeepsTheRightBranches) {
+  const int depth = 100000;
+  std::string text = "program P;\n{$DEFINE A}\nbegin\n";
+  for (int i = 0; i < depth; ++i) text += i % 2 ? "{$IFNDEF B}\n" : "{$IFDEF A}\n";
+  text += "  Writeln('kept');\n{$IFDEF B}\n  Writeln('skipped');\n";
+  for (int i = 0; i < depth; ++i) text += "{$IFDEF A}\n";
+  text += "  Writeln('inner skipped');\n{$ELSE}\n  Writeln('else of skipped');\n";
+  for (int i = 0; i < depth; ++i) text += "{$ENDIF}\n";
+  text += "{$ELSE}\n  Writeln('else');\n{$ENDIF}\n";
+  for (int i = 0; i < depth; ++i) text += "{$ENDIF}\n";
+  text += "  Writeln('after');\nend.\n";
+  const auto run = testing::RunScript(text);
+  ASSERT_TRUE(run.compiled) << run.messages;
+  ASSERT_TRUE(run.ok) << run.error.message;
+  EXPECT_EQ(run.out, "kept\nelse\nafter\n");
+}
 
 INSTANTIATE_TEST_SUITE_P(Language, ProgramTest, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -35,9 +36,23 @@ std::string& MutableStr(Value& ref) {
   return static_cast<StrObj*>(v.o)->s;
 }
 
+// After an in-place edit: an empty string is no object, and a changed one
+// counts its new size against the run's memory budget.
 void Normalize(Value& ref) {
   Value& v = Target(ref);
-  if (v.o && static_cast<StrObj*>(v.o)->s.empty()) SetObj(v, nullptr);
+  if (v.o && static_cast<StrObj*>(v.o)->s.empty())
+    SetObj(v, nullptr);
+  else if (v.o)
+    static_cast<StrObj*>(v.o)->Recount();
+}
+
+// Bytes of one new record or static array of the layout, nested ones included.
+std::size_t LayoutBytes(const Program& program, int layout) {
+  const Layout& l = program.layouts[static_cast<std::size_t>(layout)];
+  std::size_t per_repeat = 0;
+  for (const int sub : l.elems)
+    per_repeat += sizeof(Value) + (sub >= 0 ? LayoutBytes(program, sub) : 0);
+  return sizeof(ArrObj) + per_repeat * static_cast<std::size_t>(l.repeat);
 }
 
 bool ParseInt(std::string_view s, std::int64_t& out) {
@@ -184,6 +199,69 @@ std::string FormatDate(std::string_view fmt, double dt) {
   return out;
 }
 
+// Fixed-point text of v with `prec` decimals, rounding halves away from zero as
+// Pascal's Format does. The value is first read as 15 significant decimal
+// digits, the precision of a Double, so 0.125 and 1.005 are the halves they
+// were written as rather than their nearest binary neighbours.
+std::string FixedHalfAway(double v, int prec) {
+  char buf[512];
+  if (!std::isfinite(v) || std::fabs(v) >= 1e300) {
+    std::snprintf(buf, sizeof buf, "%.*f", prec, v);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  // buf: d.dddddddddddddde[+-]xx; the value is 0.ddd... times 10^(exp + 1).
+  std::string digits;
+  digits += buf[0];
+  digits.append(buf + 2, 14);
+  int exp = std::atoi(std::strchr(buf, 'e') + 1);
+  // Digits before the rounding point; those after it decide the rounding.
+  const int keep = exp + 1 + prec;
+  std::string kept;
+  if (keep >= 0) {
+    kept = digits.substr(0, static_cast<std::size_t>(std::min<int>(keep, 15)));
+    const bool up = keep < 15 && digits[static_cast<std::size_t>(keep)] >= '5';
+    if (up) {
+      int i = static_cast<int>(kept.size()) - 1;
+      for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i)
+        kept[static_cast<std::size_t>(i)] = '0';
+      if (i >= 0) {
+        ++kept[static_cast<std::size_t>(i)];
+      } else {
+        kept.insert(kept.begin(), '1');
+        ++exp;
+      }
+    }
+    if (static_cast<int>(kept.size()) < exp + 1 + prec)
+      kept.append(static_cast<std::size_t>(exp + 1 + prec) - kept.size(), '0');
+  }
+  // kept holds the digits of round(|v| * 10^prec) (none for zero); lay them out.
+  std::string all = kept.empty() ? "0" : kept;
+  if (static_cast<int>(all.size()) < prec + 1)
+    all.insert(0, static_cast<std::size_t>(prec + 1) - all.size(), '0');
+  std::string out = all.substr(0, all.size() - static_cast<std::size_t>(prec));
+  if (prec > 0) out += "." + all.substr(all.size() - static_cast<std::size_t>(prec));
+  const bool zero = all.find_first_not_of('0') == std::string::npos;
+  if (v < 0 && !zero) out.insert(0, "-");
+  return out;
+}
+
+// Digits of an integer for %d and %x: at least `prec` of them, the sign in front.
+std::string IntegerDigits(std::int64_t v, bool hex, int prec) {
+  char buf[64];
+  if (hex)
+    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
+  else
+    std::snprintf(
+        buf, sizeof buf, "%llu",
+        v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+  std::string digits = buf;
+  if (prec > 0 && static_cast<int>(digits.size()) < prec)
+    digits.insert(0, static_cast<std::size_t>(prec) - digits.size(), '0');
+  if (!hex && v < 0) digits.insert(0, "-");
+  return digits;
+}
+
 }  // namespace
 
 std::string FormatFloat(double v) {
@@ -245,28 +323,32 @@ std::string FormatText(std::string_view fmt, const Value* args, std::size_t coun
         throw ScriptError("Format '" + std::string(fmt) +
                           "' invalid or incompatible with argument");
     };
+    const bool left = conversion.size() > 1 && conversion[1] == '-';
+    auto pad = [&](std::string s) {
+      if (static_cast<int>(s.size()) >= width) return s;
+      const std::string fill(static_cast<std::size_t>(width) - s.size(), ' ');
+      return left ? s + fill : fill + s;
+    };
     switch (conv) {
       case 'd':
       case 'u':
-        need(code == 0);
-        std::snprintf(buf, sizeof buf, (conversion + "lld").c_str(), static_cast<long long>(v.i));
-        piece = buf;
-        break;
       case 'x':
         need(code == 0);
-        std::snprintf(buf, sizeof buf, (conversion + "llX").c_str(),
-                      static_cast<unsigned long long>(v.i));
-        piece = buf;
+        piece = pad(IntegerDigits(v.i, conv == 'x', prec));
         break;
       case 'f':
-      case 'e':
-      case 'g':
       case 'n': {
         need(code == 1 || code == 0);
         const double d = code == 0 ? static_cast<double>(v.i) : v.d;
+        piece = pad(FixedHalfAway(d, prec < 0 ? 2 : prec));
+        break;
+      }
+      case 'e':
+      case 'g': {
+        need(code == 1 || code == 0);
+        const double d = code == 0 ? static_cast<double>(v.i) : v.d;
         const int p = prec < 0 ? (conv == 'g' ? 15 : 2) : prec;
-        std::snprintf(buf, sizeof buf,
-                      (conversion + "." + std::to_string(p) + (conv == 'n' ? 'f' : conv)).c_str(), d);
+        std::snprintf(buf, sizeof buf, (conversion + "." + std::to_string(p) + conv).c_str(), d);
         piece = buf;
         break;
       }
@@ -282,12 +364,7 @@ std::string FormatText(std::string_view fmt, const Value* args, std::size_t coun
           need(false);
         if (prec >= 0 && static_cast<std::size_t>(prec) < s.size())
           s.resize(static_cast<std::size_t>(prec));
-        const bool left = conversion.size() > 1 && conversion[1] == '-';
-        if (static_cast<int>(s.size()) < width) {
-          const std::string pad(static_cast<std::size_t>(width) - s.size(), ' ');
-          s = left ? s + pad : pad + s;
-        }
-        piece = s;
+        piece = pad(std::move(s));
         break;
       }
       default:
@@ -308,12 +385,18 @@ bool IsAggregateObj(const Obj* o) {
 Obj* NewAggregate(const Program& program, int layout) {
   const Layout& l = program.layouts[static_cast<std::size_t>(layout)];
   auto* a = new ArrObj();
-  a->aggregate = true;
-  const std::size_t n = l.elems.size() * static_cast<std::size_t>(l.repeat);
-  a->v.assign(n, Value{{0}, 0});
-  for (std::size_t i = 0; i < n; ++i) {
-    const int sub = l.elems[i % l.elems.size()];
-    if (sub >= 0) SetObj(a->v[i], NewAggregate(program, sub));
+  try {
+    a->aggregate = true;
+    const std::size_t n = l.elems.size() * static_cast<std::size_t>(l.repeat);
+    a->v.assign(n, Value{{0}, 0});
+    a->Recount();
+    for (std::size_t i = 0; i < n; ++i) {
+      const int sub = l.elems[i % l.elems.size()];
+      if (sub >= 0) SetObj(a->v[i], NewAggregate(program, sub));
+    }
+  } catch (...) {
+    DecRef(a);
+    throw;
   }
   return a;
 }
@@ -322,14 +405,20 @@ Obj* CloneAggregate(const Obj* src) {
   if (!src) return nullptr;
   const auto* s = static_cast<const ArrObj*>(src);
   auto* a = new ArrObj();
-  a->aggregate = s->aggregate;
-  a->v.assign(s->v.size(), Value{{0}, 0});
-  for (std::size_t i = 0; i < s->v.size(); ++i) {
-    const Value& e = s->v[i];
-    if (e.meta == kOwns && IsAggregateObj(e.o))
-      SetObj(a->v[i], CloneAggregate(e.o));
-    else
-      CopyValue(a->v[i], e);
+  try {
+    a->aggregate = s->aggregate;
+    a->v.assign(s->v.size(), Value{{0}, 0});
+    a->Recount();
+    for (std::size_t i = 0; i < s->v.size(); ++i) {
+      const Value& e = s->v[i];
+      if (e.meta == kOwns && IsAggregateObj(e.o))
+        SetObj(a->v[i], CloneAggregate(e.o));
+      else
+        CopyValue(a->v[i], e);
+    }
+  } catch (...) {
+    DecRef(a);
+    throw;
   }
   return a;
 }
@@ -398,6 +487,7 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
       const std::int64_t n = f[2].i;
       if (n < 0) throw ScriptError("Invalid string length");
       CheckSize(static_cast<std::size_t>(n));
+      CheckRoomFor(static_cast<std::size_t>(n));
       MutableStr(f[1]).resize(static_cast<std::size_t>(n), ' ');
       Normalize(f[1]);
       return;
@@ -423,13 +513,31 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
         a = copy;
       }
       const std::size_t old = a->v.size();
-      if (static_cast<std::size_t>(n) < old) {
-        for (std::size_t i = static_cast<std::size_t>(n); i < old; ++i) Release(a->v[i]);
+      const auto size = static_cast<std::size_t>(n);
+      if (size > old) {
+        // Refused before anything is made when the new elements would not fit.
+        const std::size_t each =
+            sizeof(Value) + (extra >= 0 && ctx.program ? LayoutBytes(*ctx.program, extra) : 0);
+        CheckRoomFor((size - old) * each);
       }
-      a->v.resize(static_cast<std::size_t>(n), Value{{0}, 0});
-      if (extra >= 0 && ctx.program)
-        for (std::size_t i = old; i < a->v.size(); ++i)
-          SetObj(a->v[i], NewAggregate(*ctx.program, extra));
+      for (std::size_t i = size; i < old; ++i) Release(a->v[i]);
+      a->v.resize(size, Value{{0}, 0});
+      try {
+        a->Recount();
+        if (extra >= 0 && ctx.program)
+          for (std::size_t i = old; i < size; ++i)
+            SetObj(a->v[i], NewAggregate(*ctx.program, extra));
+      } catch (...) {
+        // The array keeps its old length rather than holes where records belong.
+        for (std::size_t i = old; i < size; ++i) Release(a->v[i]);
+        a->v.resize(old);
+        a->v.shrink_to_fit();
+        try {
+          a->Recount();
+        } catch (...) {
+        }
+        throw;
+      }
       return;
     }
     case Builtin::kCopy: {
@@ -472,7 +580,9 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
       const std::int64_t len = static_cast<std::int64_t>(StrOf(Target(f[2])).size());
       std::int64_t i = std::clamp<std::int64_t>(f[3].i, 1, len + 1);
       CheckSize(static_cast<std::size_t>(len) + src.size());
+      CheckRoomFor(src.size());
       MutableStr(f[2]).insert(static_cast<std::size_t>(i - 1), src);
+      Normalize(f[2]);
       return;
     }
     case Builtin::kUpperCase:
@@ -504,6 +614,7 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
         return;
       }
       CheckSize(static_cast<std::size_t>(n));
+      CheckRoomFor(static_cast<std::size_t>(n));
       SetStr(r, std::string(static_cast<std::size_t>(n), static_cast<char>(f[1].i)));
       return;
     }
@@ -583,16 +694,20 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
       SetStr(r, FormatDate("hh:nn:ss", f[1].d));
       return;
     case Builtin::kSleep: {
-      // Sleeps in short slices so that a stop request is not held up.
+      // Sleeps in short slices so that a stop request, which may come from
+      // another thread or a signal handler, is not held up.
       auto left = std::chrono::milliseconds(std::max<std::int64_t>(f[1].i, 0));
       while (left.count() > 0) {
-        if (ctx.stop && ctx.stop->load(std::memory_order_relaxed)) return;
+        if (ctx.stop && ctx.stop->load(std::memory_order_relaxed)) throw StopRequest{};
         const auto step = std::min(left, std::chrono::milliseconds(10));
         std::this_thread::sleep_for(step);
         left -= step;
       }
       return;
     }
+    default:
+      // Routines the compiler turns into instructions never come here.
+      throw ScriptError("Invalid byte code");
   }
 }
 

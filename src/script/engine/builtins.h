@@ -17,60 +17,96 @@ class ScriptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown by a built-in that ends early for a stop request (Sleep): the run
+// stops there instead of going on to the next statement.
+struct StopRequest {};
+
 // Largest string, and most elements of one array, a script may make.
 inline constexpr std::size_t kMaxStringSize = 256u << 20;
 inline constexpr std::int64_t kMaxArrayLength = 16 << 20;
 
+// Every routine the language has built in, in one list: X(name, script name).
+// A routine with a script name is what scripts call; the compiler turns the call
+// into instructions, or into a kCallB of this routine or of a variant without
+// a script name that works on one type (LengthS for strings, AbsI for
+// integers, ...), which CallBuiltin runs.
+#define QM_BUILTINS(X)                \
+  X(IntToStr, "inttostr")             \
+  X(Int64ToStr, nullptr)              \
+  X(StrToInt, "strtoint")             \
+  X(StrToIntDef, "strtointdef")       \
+  X(FloatToStr, "floattostr")         \
+  X(StrToFloat, "strtofloat")         \
+  X(IntToHex, "inttohex")             \
+  X(Format, "format")                 \
+  X(Length, "length")                 \
+  X(LengthS, nullptr)                 \
+  X(LengthA, nullptr)                 \
+  X(HighA, nullptr)                   \
+  X(SetLength, "setlength")           \
+  X(SetLengthS, nullptr)              \
+  X(SetLengthA, nullptr)              \
+  X(Copy, "copy")                     \
+  X(CopyA, nullptr)                   \
+  X(Pos, "pos")                       \
+  X(Delete, "delete")                 \
+  X(Insert, "insert")                 \
+  X(UpperCase, "uppercase")           \
+  X(LowerCase, "lowercase")           \
+  X(Trim, "trim")                     \
+  X(TrimLeft, "trimleft")             \
+  X(TrimRight, "trimright")           \
+  X(StringOfChar, "stringofchar")     \
+  X(Chr, "chr")                       \
+  X(Ord, "ord")                       \
+  X(Inc, "inc")                       \
+  X(Dec, "dec")                       \
+  X(Succ, "succ")                     \
+  X(Pred, "pred")                     \
+  X(Low, "low")                       \
+  X(High, "high")                     \
+  X(Abs, "abs")                       \
+  X(AbsI, nullptr)                    \
+  X(AbsF, nullptr)                    \
+  X(Sqr, "sqr")                       \
+  X(Sqrt, "sqrt")                     \
+  X(Round, "round")                   \
+  X(Trunc, "trunc")                   \
+  X(Int, "int")                       \
+  X(Frac, "frac")                     \
+  X(Sin, "sin")                       \
+  X(Cos, "cos")                       \
+  X(ArcTan, "arctan")                 \
+  X(Exp, "exp")                       \
+  X(Ln, "ln")                         \
+  X(Power, "power")                   \
+  X(Pi, "pi")                         \
+  X(Odd, "odd")                       \
+  X(Min, "min")                       \
+  X(Max, "max")                       \
+  X(MinI, nullptr)                    \
+  X(MaxI, nullptr)                    \
+  X(MinF, nullptr)                    \
+  X(MaxF, nullptr)                    \
+  X(Now, "now")                       \
+  X(Date, "date")                     \
+  X(Time, "time")                     \
+  X(FormatDateTime, "formatdatetime") \
+  X(DateToStr, "datetostr")           \
+  X(TimeToStr, "timetostr")           \
+  X(Sleep, "sleep")                   \
+  X(Assigned, "assigned")             \
+  X(Exit, "exit")                     \
+  X(Break, "break")                   \
+  X(Continue, "continue")             \
+  X(Include, "include")               \
+  X(Exclude, "exclude")               \
+  X(BoolToStr, "booltostr")
+
 enum class Builtin : int {
-  kIntToStr,
-  kInt64ToStr,
-  kStrToInt,
-  kStrToIntDef,
-  kFloatToStr,
-  kStrToFloat,
-  kIntToHex,
-  kFormat,
-  kLengthS,
-  kLengthA,
-  kHighA,
-  kSetLengthS,
-  kSetLengthA,
-  kCopy,
-  kPos,
-  kDelete,
-  kInsert,
-  kUpperCase,
-  kLowerCase,
-  kTrim,
-  kTrimLeft,
-  kTrimRight,
-  kStringOfChar,
-  kAbsI,
-  kAbsF,
-  kSqrt,
-  kRound,
-  kTrunc,
-  kInt,
-  kFrac,
-  kSin,
-  kCos,
-  kArcTan,
-  kExp,
-  kLn,
-  kPower,
-  kMinI,
-  kMaxI,
-  kMinF,
-  kMaxF,
-  kNow,
-  kDate,
-  kTime,
-  kFormatDateTime,
-  kDateToStr,
-  kTimeToStr,
-  kSleep,
-  kCopyA,
-  kBoolToStr,
+#define QM_BUILTIN_ENUM(name, script_name) k##name,
+  QM_BUILTINS(QM_BUILTIN_ENUM)
+#undef QM_BUILTIN_ENUM
 };
 
 struct BuiltinContext {

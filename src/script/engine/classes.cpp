@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
+#include "common/errors.h"
+#include "common/file_io.h"
 #include "script/engine/builtins.h"
 
 namespace qm::script {
@@ -78,6 +78,14 @@ const ClassInfo kTStringList{
          static_cast<int>(MethodId::kSlSortedSet),
          false,
          false},
+        {"CaseSensitive",
+         true,
+         "Boolean",
+         {},
+         MethodId::kSlCaseSensitiveGet,
+         static_cast<int>(MethodId::kSlCaseSensitiveSet),
+         false,
+         false},
         {"LoadFromFile", false, "", {"String"}, MethodId::kSlLoadFromFile, -1, false, false},
         {"SaveToFile", false, "", {"String"}, MethodId::kSlSaveToFile, -1, false, false},
     }};
@@ -137,15 +145,46 @@ void CheckIndex(const StringListObj* l, std::int64_t i, bool allow_end = false) 
     throw ScriptError("List index out of bounds (" + std::to_string(i) + ")");
 }
 
-void CheckRoom(const StringListObj* l) {
+void CheckRoom(const StringListObj* l, std::size_t text = 0) {
   if (l->items.size() >= kMaxListItems) throw ScriptError("Out of memory: string list too long");
+  CheckRoomFor(text + sizeof(std::string));
+}
+
+// Clears the list and gives its memory back.
+void ClearItems(StringListObj* l) {
+  l->items.clear();
+  l->items.shrink_to_fit();
+  l->text_bytes = 0;
+  l->Recount();
+}
+
+// The list's order: by character codes, or by the lower-case letters when the
+// list ignores case (so "[" and "_" sort before letters either way).
+int CompareItems(const StringListObj* l, std::string_view a, std::string_view b) {
+  if (l->case_sensitive) return a.compare(b);
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int x = std::tolower(static_cast<unsigned char>(a[i]));
+    const int y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+void SortItems(StringListObj* l) {
+  std::stable_sort(
+      l->items.begin(), l->items.end(),
+      [l](const std::string& a, const std::string& b) { return CompareItems(l, a, b) < 0; });
 }
 
 std::string JoinText(const StringListObj* l) {
   std::string out;
+  std::size_t size = 0;
+  for (const auto& s : l->items) size += s.size() + 2;
+  if (size > kMaxStringSize) throw ScriptError("Out of memory: text too long");
+  CheckRoomFor(size);
+  out.reserve(size);
   for (const auto& s : l->items) {
-    if (out.size() + s.size() + 2 > kMaxStringSize)
-      throw ScriptError("Out of memory: text too long");
     out += s;
     out += "\r\n";
   }
@@ -153,17 +192,21 @@ std::string JoinText(const StringListObj* l) {
 }
 
 void SplitText(StringListObj* l, std::string_view text) {
-  l->items.clear();
+  ClearItems(l);
+  CheckRoomFor(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t j = i;
     while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
-    CheckRoom(l);
+    CheckRoom(l, j - i);
     l->items.emplace_back(text.substr(i, j - i));
+    l->text_bytes += l->items.back().capacity();
+    l->Recount();
     if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
     i = j + 1;
   }
-  if (l->sorted) std::sort(l->items.begin(), l->items.end());
+  l->Recount();
+  if (l->sorted) SortItems(l);
 }
 
 }  // namespace
@@ -210,7 +253,13 @@ const ClassInfo* FindClass(const std::string& lower) {
 }
 
 ExceptionObj::ExceptionObj(std::string msg) : InstObj(&kException), message(std::move(msg)) {}
-StringListObj::StringListObj() : InstObj(&kTStringList) {}
+StringListObj::StringListObj() : InstObj(&kTStringList) {
+  Recount();
+}
+
+void StringListObj::Recount() {
+  Charge(this, sizeof(StringListObj) + items.capacity() * sizeof(std::string) + text_bytes);
+}
 FormObj::FormObj(ScriptForm* f) : InstObj(&kTForm), form(f) {}
 AppObj::AppObj(ScriptApplication* a) : InstObj(&kTApplication), app(a) {}
 
@@ -241,10 +290,7 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
         throw ScriptError("This object belongs to the program and cannot be freed");
       if (o->freed) throw ScriptError("Object freed twice");
       o->freed = true;
-      if (o->cls->id == ClassId::kTStringList) {
-        static_cast<StringListObj*>(o)->items.clear();
-        static_cast<StringListObj*>(o)->items.shrink_to_fit();
-      }
+      if (o->cls->id == ClassId::kTStringList) ClearItems(static_cast<StringListObj*>(o));
       return;
     }
     case MethodId::kClassNameGet:
@@ -263,17 +309,21 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
     }
     case MethodId::kSlAdd: {
       StringListObj* l = List(frame);
-      CheckRoom(l);
       std::string s = Arg(frame, 2);
+      CheckRoom(l, s.size());
+      l->text_bytes += s.capacity();
       std::int64_t at;
       if (l->sorted) {
-        auto it = std::lower_bound(l->items.begin(), l->items.end(), s);
+        auto it = std::lower_bound(
+            l->items.begin(), l->items.end(), s,
+            [l](const std::string& a, const std::string& b) { return CompareItems(l, a, b) < 0; });
         at = it - l->items.begin();
         l->items.insert(it, std::move(s));
       } else {
         at = static_cast<std::int64_t>(l->items.size());
         l->items.push_back(std::move(s));
       }
+      l->Recount();
       SetScalar(result, at);
       return;
     }
@@ -281,18 +331,23 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
       StringListObj* l = List(frame);
       if (l->sorted) throw ScriptError("Operation not allowed on a sorted list");
       CheckIndex(l, frame[2].i, true);
-      CheckRoom(l);
-      l->items.insert(l->items.begin() + frame[2].i, Arg(frame, 3));
+      std::string s = Arg(frame, 3);
+      CheckRoom(l, s.size());
+      l->text_bytes += s.capacity();
+      l->items.insert(l->items.begin() + frame[2].i, std::move(s));
+      l->Recount();
       return;
     }
     case MethodId::kSlDelete: {
       StringListObj* l = List(frame);
       CheckIndex(l, frame[2].i);
+      l->text_bytes -= l->items[static_cast<std::size_t>(frame[2].i)].capacity();
       l->items.erase(l->items.begin() + frame[2].i);
+      l->Recount();
       return;
     }
     case MethodId::kSlClear:
-      List(frame)->items.clear();
+      ClearItems(List(frame));
       return;
     case MethodId::kSlCountGet:
       SetScalar(result, static_cast<std::int64_t>(List(frame)->items.size()));
@@ -307,7 +362,13 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
       StringListObj* l = List(frame);
       if (l->sorted) throw ScriptError("Operation not allowed on a sorted list");
       CheckIndex(l, frame[2].i);
-      l->items[static_cast<std::size_t>(frame[2].i)] = Arg(frame, 3);
+      std::string s = Arg(frame, 3);
+      CheckRoomFor(s.size());
+      std::string& item = l->items[static_cast<std::size_t>(frame[2].i)];
+      l->text_bytes -= item.capacity();
+      item = std::move(s);
+      l->text_bytes += item.capacity();
+      l->Recount();
       return;
     }
     case MethodId::kSlTextGet:
@@ -321,49 +382,64 @@ void CallMethod(MethodId id, Value* frame, int nargs, const ClassInfo* construct
       const std::string s = Arg(frame, 2);
       std::int64_t found = -1;
       for (std::size_t i = 0; i < l->items.size(); ++i)
-        if (l->items[i] == s) {
+        if (CompareItems(l, l->items[i], s) == 0) {
           found = static_cast<std::int64_t>(i);
           break;
         }
       SetScalar(result, found);
       return;
     }
-    case MethodId::kSlSort: {
-      StringListObj* l = List(frame);
-      std::sort(l->items.begin(), l->items.end());
+    case MethodId::kSlSort:
+      SortItems(List(frame));
       return;
-    }
     case MethodId::kSlSortedGet:
       SetScalar(result, List(frame)->sorted ? 1 : 0);
       return;
     case MethodId::kSlSortedSet: {
       StringListObj* l = List(frame);
       l->sorted = frame[2].i != 0;
-      if (l->sorted) std::sort(l->items.begin(), l->items.end());
+      if (l->sorted) SortItems(l);
+      return;
+    }
+    case MethodId::kSlCaseSensitiveGet:
+      SetScalar(result, List(frame)->case_sensitive ? 1 : 0);
+      return;
+    case MethodId::kSlCaseSensitiveSet: {
+      StringListObj* l = List(frame);
+      l->case_sensitive = frame[2].i != 0;
+      if (l->sorted) SortItems(l);
       return;
     }
     case MethodId::kSlLoadFromFile: {
       StringListObj* l = List(frame);
       const std::string path = Arg(frame, 2);
-      std::ifstream in(path, std::ios::binary);
-      if (!in) throw ScriptError("Cannot open file \"" + path + "\".");
-      in.seekg(0, std::ios::end);
-      const auto size = static_cast<std::int64_t>(in.tellg());
-      if (size < 0 || static_cast<std::uint64_t>(size) > kMaxStringSize)
-        throw ScriptError("File \"" + path + "\" is too large");
-      in.seekg(0);
-      std::string text(static_cast<std::size_t>(size), '\0');
-      in.read(text.data(), size);
+      std::string text;
+      try {
+        InputFile in(path);
+        if (in.Size() > kMaxStringSize) throw ScriptError("File \"" + path + "\" is too large");
+        CheckRoomFor(in.Size());
+        text.resize(in.Size());
+        text.resize(in.Read(text.data(), text.size()));
+      } catch (const UserError& e) {
+        throw ScriptError(e.what());
+      }
       SplitText(l, text);
       return;
     }
     case MethodId::kSlSaveToFile: {
       StringListObj* l = List(frame);
       const std::string path = Arg(frame, 2);
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
       const std::string text = JoinText(l);
-      if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())))
-        throw ScriptError("Cannot create file \"" + path + "\".");
+      // Like every save: into a temporary file beside the target, renamed over
+      // it only once all of it is on disk, so a full disk or a failure halfway
+      // leaves the old file as it was.
+      try {
+        AtomicFileWriter out(path);
+        out.Write(text.data(), text.size());
+        out.Commit();
+      } catch (const UserError& e) {
+        throw ScriptError(e.what());
+      }
       return;
     }
     case MethodId::kCaptionGet:

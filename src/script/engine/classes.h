@@ -50,6 +50,8 @@ enum class MethodId : int {
   kSlSort,
   kSlSortedGet,
   kSlSortedSet,
+  kSlCaseSensitiveGet,
+  kSlCaseSensitiveSet,
   kSlLoadFromFile,
   kSlSaveToFile,
   kCaptionGet,
@@ -103,8 +105,15 @@ struct ExceptionObj : InstObj {
 
 struct StringListObj : InstObj {
   StringListObj();
+  // Counts the list against the run's memory budget after `text_bytes` (the
+  // items' own storage) was brought up to date.
+  void Recount();
   std::vector<std::string> items;
+  std::size_t text_bytes = 0;
   bool sorted = false;
+  // Sorting, IndexOf and the place Add picks in a sorted list compare
+  // without regard to case unless this is set.
+  bool case_sensitive = false;
 };
 
 struct FormObj : InstObj {

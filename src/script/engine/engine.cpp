@@ -177,6 +177,15 @@ bool Engine::Execute() {
   control_.attention = true;  // the first line looks at everything
   start_stepping_ = false;
   bool ok = false;
+  budget_.used = 0;
+  budget_.limit = memory_limit;
+  // Objects made on this thread from here to the end of the run count against
+  // its budget; a run nested in a host routine has its own.
+  struct BudgetScope {
+    explicit BudgetScope(MemoryBudget* b) : saved(RunBudget()) { RunBudget() = b; }
+    ~BudgetScope() { RunBudget() = saved; }
+    MemoryBudget* saved;
+  } scope(&budget_);
   {
     Machine machine(*this);
     machine_ = &machine;

@@ -117,6 +117,10 @@ class Engine {
   // Called over and over while the run is paused.
   std::function<void()> on_idle;
 
+  // Most bytes a run's strings, arrays, sets and lists may hold at once; past
+  // it the run raises "Out of memory", which the script may handle.
+  std::size_t memory_limit = std::size_t{1} << 30;
+
   // Runs the compiled script to its end on this thread; true unless an
   // unhandled error ended it (a stop request ends it without error).
   bool Execute();
@@ -131,8 +135,9 @@ class Engine {
   RunState State() const { return control_.state; }
   bool Running() const { return control_.state != RunState::kIdle; }
   void Stop();
-  // Stop() for a signal handler: only raises the stop flag, which the run sees at
-  // its next line check and a Sleep within a few milliseconds.
+  // Stop for another thread or a signal handler: only raises the stop flag
+  // (lock-free), which the run sees at its next look at the controls, within
+  // a few thousand statements, and a Sleep within milliseconds.
   void RequestStop() { control_.stop.store(true, std::memory_order_relaxed); }
   void Pause();
   void Resume();
@@ -181,6 +186,8 @@ class Engine {
   std::vector<HostSignature> signatures_;
   std::vector<HostHandler> handlers_;
   RunError last_error_;
+  // Outlives every object of a run, each of which gives its bytes back here.
+  MemoryBudget budget_;
   RunControl control_;
   Breakpoints breakpoints_;
   bool start_stepping_ = false;

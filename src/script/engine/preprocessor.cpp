@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/errors.h"
+#include "common/file_io.h"
+
 namespace qm::script {
 
 namespace {
@@ -25,12 +28,6 @@ void Preprocessor::Define(const std::string& name) {
   defines_.insert(Upper(name));
 }
 
-void Preprocessor::Recount() {
-  skip_depth_ = 0;
-  for (const auto& c : conds_)
-    if (!c.active) ++skip_depth_;
-}
-
 Preprocessor::Action Preprocessor::Directive(const std::string& body, int file, int row, int col,
                                              std::string& name) {
   std::size_t i = 0;
@@ -43,7 +40,6 @@ Preprocessor::Action Preprocessor::Directive(const std::string& body, int file, 
     const bool parent = Active();
     conds_.push_back(
         {parent && (word == "IFDEF" ? defined : !defined), parent, false, file, row, col});
-    Recount();
     return Action::kNone;
   }
   if (word == "ELSE") {
@@ -52,13 +48,11 @@ Preprocessor::Action Preprocessor::Directive(const std::string& body, int file, 
     auto& c = conds_.back();
     c.seen_else = true;
     c.active = c.parent_active && !c.active;
-    Recount();
     return Action::kNone;
   }
   if (word == "ENDIF") {
     if (conds_.empty()) throw CompileError{"Misplaced {$ENDIF}", file, row, col};
     conds_.pop_back();
-    Recount();
     return Action::kNone;
   }
   if (!Active()) return Action::kNone;
@@ -78,11 +72,24 @@ Preprocessor::Action Preprocessor::Directive(const std::string& body, int file, 
   return Action::kNone;
 }
 
+std::string ReadScriptFile(const std::string& path) {
+  InputFile in(path);
+  if (in.Size() > kMaxScriptFileSize)
+    throw UserError("Cannot open file \"" + path + "\". The file is larger than " +
+                    std::to_string(kMaxScriptFileSize >> 20) + " MiB.");
+  std::string text(static_cast<std::size_t>(in.Size()), '\0');
+  text.resize(in.Read(text.data(), text.size()));
+  return text;
+}
+
 std::string Preprocessor::Include(const std::string& name) {
   std::string text;
   bool ok = false;
   if (need_file_) ok = need_file_(name, text);
   if (!ok) throw IncludeError("Unable to find file '" + name + "'");
+  if (text.size() > kMaxScriptFileSize)
+    throw IncludeError("Include file '" + name + "' is larger than " +
+                       std::to_string(kMaxScriptFileSize >> 20) + " MiB");
   files_.push_back(name);
   return text;
 }

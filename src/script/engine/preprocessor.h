@@ -22,6 +22,15 @@ class IncludeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Largest script or included file the engine takes: far above any script a
+// person writes, far below what would exhaust memory.
+inline constexpr std::size_t kMaxScriptFileSize = 16u << 20;
+
+// Reads a script or include file for a host: only regular files up to
+// kMaxScriptFileSize (a device or pipe could deliver without end). Throws
+// UserError naming the file and the reason.
+std::string ReadScriptFile(const std::string& path);
+
 // Returns false when the file cannot be had; otherwise fills `text`.
 using NeedFileFn = std::function<bool(const std::string& name, std::string& text)>;
 
@@ -30,8 +39,9 @@ class Preprocessor {
   explicit Preprocessor(NeedFileFn need_file) : need_file_(std::move(need_file)) {}
 
   void Define(const std::string& name);
-  // Whether tokens are kept at this point (all enclosing conditions hold).
-  bool Active() const { return skip_depth_ == 0; }
+  // Whether tokens are kept at this point (all enclosing conditions hold). A
+  // branch is active only inside an active parent, so the innermost one says it.
+  bool Active() const { return conds_.empty() || conds_.back().active; }
   enum class Action { kNone, kInclude };
   // Handles the directive text after "{$" up to "}". For an include, `name`
   // receives the file name. Throws CompileError on a misplaced directive.
@@ -53,9 +63,7 @@ class Preprocessor {
     int file, row, col;  // where it was opened, for an unclosed one
   };
   std::vector<Cond> conds_;
-  int skip_depth_ = 0;
   std::vector<std::string> files_;
-  void Recount();
 };
 
 }  // namespace qm::script

@@ -4,7 +4,9 @@
 // type tag; `meta` only says whether the slot owns a counted heap object or holds
 // a reference (a `var` parameter, a `with` target) together with its owner.
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +15,55 @@ namespace qm::script {
 
 enum class ObjKind : std::uint8_t { kString, kArray, kSet, kInstance };
 
+// The live bytes of one run's strings, arrays, sets and lists, held against
+// one limit so that no script can take all the memory there is.
+struct MemoryBudget {
+  std::size_t used = 0;
+  std::size_t limit = SIZE_MAX;
+};
+
+// The budget of the run in progress on this thread (null outside runs). The
+// objects a run makes are counted against it where they are made, deep in
+// instructions, built-ins and class methods alike; each then remembers its
+// budget, so it is given back to the right run whenever it goes.
+inline MemoryBudget*& RunBudget() {
+  static thread_local MemoryBudget* budget = nullptr;
+  return budget;
+}
+
 struct Obj {
   explicit Obj(ObjKind k) : kind(k) {}
-  virtual ~Obj() = default;
+  virtual ~Obj() {
+    if (budget) budget->used -= charged < budget->used ? charged : budget->used;
+  }
   std::int32_t rc = 1;
   ObjKind kind;
+  MemoryBudget* budget = nullptr;
+  std::size_t charged = 0;  // bytes counted against `budget`
 };
+
+// Counts `bytes` against the budget of o's run from now on (instead of what it
+// counted before). Past the limit it throws std::bad_alloc, which the run
+// raises as "Out of memory"; the object stays whole and counted, and is given
+// back when it goes.
+inline void Charge(Obj* o, std::size_t bytes) {
+  if (!o->budget) {
+    o->budget = RunBudget();
+    if (!o->budget) return;
+  }
+  MemoryBudget& b = *o->budget;
+  const std::size_t before = o->charged;
+  b.used = b.used - (before < b.used ? before : b.used) + bytes;
+  o->charged = bytes;
+  if (bytes > before && b.used > b.limit) throw std::bad_alloc();
+}
+
+// Throws std::bad_alloc when `bytes` more would pass the budget of this
+// thread's run: a check before a large allocation rather than after it.
+inline void CheckRoomFor(std::size_t bytes) {
+  const MemoryBudget* b = RunBudget();
+  if (b && (bytes > b->limit || b->used > b->limit - bytes)) throw std::bad_alloc();
+}
 
 inline void IncRef(Obj* o) {
   if (o) ++o->rc;
@@ -90,23 +135,27 @@ inline void MakeRef(Value& dst, Value* target, Obj* owner) {
 }
 
 struct StrObj : Obj {
-  StrObj() : Obj(ObjKind::kString) {}
-  explicit StrObj(std::string text) : Obj(ObjKind::kString), s(std::move(text)) {}
+  StrObj() : Obj(ObjKind::kString) { Recount(); }
+  explicit StrObj(std::string text) : Obj(ObjKind::kString), s(std::move(text)) { Recount(); }
+  // After the text grew or shrank in place.
+  void Recount() { Charge(this, sizeof(StrObj) + s.capacity()); }
   std::string s;
 };
 
 // Dynamic arrays, static arrays and records: a row of slots.
 struct ArrObj : Obj {
-  ArrObj() : Obj(ObjKind::kArray) {}
+  ArrObj() : Obj(ObjKind::kArray) { Recount(); }
   ~ArrObj() override {
     for (auto& v : v) Release(v);
   }
+  // After the row of slots changed its size.
+  void Recount() { Charge(this, sizeof(ArrObj) + v.capacity() * sizeof(Value)); }
   std::vector<Value> v;
   bool aggregate = false;  // a record or static array: copied, not shared, on assignment
 };
 
 struct SetValueObj : Obj {
-  SetValueObj() : Obj(ObjKind::kSet) {}
+  SetValueObj() : Obj(ObjKind::kSet) { Charge(this, sizeof(SetValueObj)); }
   std::bitset<256> bits;
 };
 

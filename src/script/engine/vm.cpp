@@ -185,6 +185,21 @@ bool Machine::Dispatch(ExceptionObj* exc) {
   return true;
 }
 
+bool Machine::EnterFinallyForStop() {
+  while (!handlers_.empty()) {
+    const Handler h = handlers_.back();
+    handlers_.pop_back();
+    if (!h.state) continue;  // an except block: a stop is not an exception
+    while (frames_.size() > h.frame + 1) PopFrame();
+    Frame& f = frames_.back();
+    f.pc = h.pc;
+    // State 3 at the end of the finally block goes on stopping.
+    SetScalar(f.base[h.state - 1], 3);
+    return true;
+  }
+  return false;
+}
+
 void Machine::SlowLine(int line) {
   RunControl& rc = engine_.control_;
   const LineInfo& li = program_.lines[static_cast<std::size_t>(line)];
@@ -205,6 +220,7 @@ void Machine::SlowLine(int line) {
     pause = true;
     hit = true;
   }
+  if (stopping_) pause = hit = false;  // finally blocks of a stopped run run freely
   if (pause) {
     rc.pause_requested = false;
     rc.step = RunControl::Step::kNone;
@@ -293,6 +309,22 @@ bool Machine::Run() {
       Loop();
       return true;
     } catch (const StopRun&) {
+      // A stop request: on through the finally blocks, so a script can let go
+      // of what it holds; a second request while they run ends it at once.
+      if (!stopping_) {
+        stopping_ = true;
+        RunControl& rc = engine_.control_;
+        rc.stop.store(false);
+        rc.state = RunState::kRunning;
+        rc.step = RunControl::Step::kNone;
+        rc.pause_requested = false;
+        if (EnterFinallyForStop()) continue;
+      }
+      while (!frames_.empty()) PopFrame();
+      handlers_.clear();
+      return true;
+    } catch (const ResumeStop&) {
+      if (EnterFinallyForStop()) continue;
       while (!frames_.empty()) PopFrame();
       handlers_.clear();
       return true;
@@ -304,6 +336,14 @@ bool Machine::Run() {
       exc = new ExceptionObj("Out of memory");
     } catch (const std::length_error&) {
       exc = new ExceptionObj("Out of memory");
+    }
+    if (stopping_) {
+      // An error in a finally block run for a stop does not end the stop.
+      DecRef(exc);
+      if (EnterFinallyForStop()) continue;
+      while (!frames_.empty()) PopFrame();
+      handlers_.clear();
+      return true;
     }
     if (exc->func < 0 && !frames_.empty()) {
       const Frame& f = frames_.back();
@@ -340,35 +380,11 @@ void Machine::Loop() {
   // Threaded dispatch: each instruction jumps straight to the next one's
   // handler, which the branch predictor follows far better than one switch.
   static void* const kDispatch[] = {
-      &&op_kNop,      &&op_kLine,    &&op_kLoadK,   &&op_kLoadF,    &&op_kLoadS,    &&op_kLoadNil,
-      &&op_kMov,      &&op_kMovO,    &&op_kClone,   &&op_kGetG,     &&op_kGetGO,    &&op_kSetG,
-      &&op_kSetGO,    &&op_kGetU,    &&op_kGetUO,   &&op_kSetU,     &&op_kSetUO,    &&op_kMkRef,
-      &&op_kMkRefG,   &&op_kMkRefU,  &&op_kMkRefE,  &&op_kMkRefF,   &&op_kDeref,    &&op_kDerefO,
-      &&op_kStRef,    &&op_kStRefO,  &&op_kGetE,    &&op_kGetEO,    &&op_kSetE,     &&op_kSetEO,
-      &&op_kGetF,     &&op_kGetFO,   &&op_kSetF,    &&op_kSetFO,    &&op_kNewAgg,   &&op_kTrunc,
-      &&op_kSingle,   &&op_kAddI,    &&op_kSubI,    &&op_kMulI,     &&op_kAddL,     &&op_kSubL,
-      &&op_kMulL,     &&op_kDivL,    &&op_kModL,    &&op_kAddKI,    &&op_kSubKI,    &&op_kModKL,
-      &&op_kNegI,     &&op_kNegL,    &&op_kNotI,    &&op_kNotL,     &&op_kNotB,     &&op_kAnd,
-      &&op_kOr,       &&op_kXor,     &&op_kShl,     &&op_kShr,      &&op_kEq,       &&op_kNe,
-      &&op_kLt,       &&op_kLe,      &&op_kGt,      &&op_kGe,       &&op_kLtU,      &&op_kLeU,
-      &&op_kGtU,      &&op_kGeU,     &&op_kEqKI,    &&op_kNeKI,     &&op_kLtKI,     &&op_kLeKI,
-      &&op_kGtKI,     &&op_kGeKI,    &&op_kI2F,     &&op_kAddF,     &&op_kSubF,     &&op_kMulF,
-      &&op_kDivF,     &&op_kNegF,    &&op_kEqF,     &&op_kNeF,      &&op_kLtF,      &&op_kLeF,
-      &&op_kGtF,      &&op_kGeF,     &&op_kCat,     &&op_kAppend,   &&op_kChr2S,    &&op_kEqS,
-      &&op_kNeS,      &&op_kLtS,     &&op_kLeS,     &&op_kGtS,      &&op_kGeS,      &&op_kGetChar,
-      &&op_kSetChar,  &&op_kSetMake, &&op_kSetAdd,  &&op_kSetRange, &&op_kSetUnion, &&op_kSetDiff,
-      &&op_kSetInter, &&op_kSetEq,   &&op_kSetNe,   &&op_kSetLe,    &&op_kSetGe,    &&op_kIn,
-      &&op_kJmp,      &&op_kJt,      &&op_kJf,      &&op_kForLoop,  &&op_kForLoopD, &&op_kCall,
-      &&op_kCallB,    &&op_kCallH,   &&op_kCallM,   &&op_kRet,      &&op_kTry,      &&op_kPopTry,
-      &&op_kEndFin,   &&op_kRaise,   &&op_kReraise, &&op_kRtError,  &&op_kChkNil,   &&op_kChkIdx,
-      &&op_kNewArr,   &&op_kLen,     &&op_kLoadSet, &&op_kGetER,    &&op_kGetERO,   &&op_kSetER,
-      &&op_kSetERO,   &&op_kMkRefER, &&op_kGetEG,   &&op_kGetEGO,   &&op_kSetEG,    &&op_kSetEGO,
-      &&op_kMkRefEG,  &&op_kDivI,    &&op_kModI,    &&op_kModKI,    &&op_kJEq,      &&op_kJNe,
-      &&op_kJLt,      &&op_kJLe,     &&op_kJGt,     &&op_kJGe,      &&op_kJEqK,     &&op_kJNeK,
-      &&op_kJLtK,     &&op_kJLeK,    &&op_kJGtK,    &&op_kJGeK,     &&op_kForLoopL, &&op_kForLoopDL,
-      &&op_kModP2L};
-  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) ==
-                static_cast<std::size_t>(Op::kModP2L) + 1);
+#define QM_OP_LABEL(name, flags) &&op_k##name,
+      QM_OPCODES(QM_OP_LABEL)
+#undef QM_OP_LABEL
+  };
+  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) == kOpCount);
   const Instr* in_;
 #define QM_NEXT()                                       \
   do {                                                  \
@@ -584,8 +600,9 @@ op_kNewAgg:
   QM_NEXT();
 op_kNewArr : {
   auto* a = new ArrObj();
-  a->v.assign(static_cast<std::size_t>(in_->b), Value{{0}, 0});
   SetObj(R[in_->a], a);
+  a->v.assign(static_cast<std::size_t>(in_->b), Value{{0}, 0});
+  a->Recount();
   QM_NEXT();
 }
 op_kLen:
@@ -715,70 +732,53 @@ op_kShr:
   SetScalar(R[in_->a], static_cast<std::int64_t>(static_cast<std::uint64_t>(R[in_->b].i) >>
                                                  (R[in_->c].i & 63)));
   QM_NEXT();
-op_kEq:
-  SetScalar(R[in_->a], R[in_->b].i == R[in_->c].i);
+  // clang-format off
+#define QM_INT_COMPARE(name, op)                      \
+  op_k##name : SetScalar(R[in_->a], R[in_->b].i op R[in_->c].i); \
   QM_NEXT();
-op_kNe:
-  SetScalar(R[in_->a], R[in_->b].i != R[in_->c].i);
+  QM_INT_COMPARE(Eq, ==)
+  QM_INT_COMPARE(Ne, !=)
+  QM_INT_COMPARE(Lt, <)
+  QM_INT_COMPARE(Le, <=)
+  QM_INT_COMPARE(Gt, >)
+  QM_INT_COMPARE(Ge, >=)
+#undef QM_INT_COMPARE
+  // clang-format on
+  // clang-format off
+#define QM_UNSIGNED_COMPARE(name, op)                                                      \
+  op_k##name : SetScalar(R[in_->a], static_cast<std::uint64_t>(R[in_->b].i)                    \
+                                        op static_cast<std::uint64_t>(R[in_->c].i)); \
   QM_NEXT();
-op_kLt:
-  SetScalar(R[in_->a], R[in_->b].i < R[in_->c].i);
+  QM_UNSIGNED_COMPARE(LtU, <)
+  QM_UNSIGNED_COMPARE(LeU, <=)
+  QM_UNSIGNED_COMPARE(GtU, >)
+  QM_UNSIGNED_COMPARE(GeU, >=)
+#undef QM_UNSIGNED_COMPARE
+  // clang-format on
+  // clang-format off
+#define QM_IMM_COMPARE(name, op)                 \
+  op_k##name : SetScalar(R[in_->a], R[in_->b].i op in_->c); \
   QM_NEXT();
-op_kLe:
-  SetScalar(R[in_->a], R[in_->b].i <= R[in_->c].i);
-  QM_NEXT();
-op_kGt:
-  SetScalar(R[in_->a], R[in_->b].i > R[in_->c].i);
-  QM_NEXT();
-op_kGe:
-  SetScalar(R[in_->a], R[in_->b].i >= R[in_->c].i);
-  QM_NEXT();
-op_kLtU:
-  SetScalar(R[in_->a],
-            static_cast<std::uint64_t>(R[in_->b].i) < static_cast<std::uint64_t>(R[in_->c].i));
-  QM_NEXT();
-op_kLeU:
-  SetScalar(R[in_->a],
-            static_cast<std::uint64_t>(R[in_->b].i) <= static_cast<std::uint64_t>(R[in_->c].i));
-  QM_NEXT();
-op_kGtU:
-  SetScalar(R[in_->a],
-            static_cast<std::uint64_t>(R[in_->b].i) > static_cast<std::uint64_t>(R[in_->c].i));
-  QM_NEXT();
-op_kGeU:
-  SetScalar(R[in_->a],
-            static_cast<std::uint64_t>(R[in_->b].i) >= static_cast<std::uint64_t>(R[in_->c].i));
-  QM_NEXT();
-op_kEqKI:
-  SetScalar(R[in_->a], R[in_->b].i == in_->c);
-  QM_NEXT();
-op_kNeKI:
-  SetScalar(R[in_->a], R[in_->b].i != in_->c);
-  QM_NEXT();
-op_kLtKI:
-  SetScalar(R[in_->a], R[in_->b].i < in_->c);
-  QM_NEXT();
-op_kLeKI:
-  SetScalar(R[in_->a], R[in_->b].i <= in_->c);
-  QM_NEXT();
-op_kGtKI:
-  SetScalar(R[in_->a], R[in_->b].i > in_->c);
-  QM_NEXT();
-op_kGeKI:
-  SetScalar(R[in_->a], R[in_->b].i >= in_->c);
-  QM_NEXT();
+  QM_IMM_COMPARE(EqKI, ==)
+  QM_IMM_COMPARE(NeKI, !=)
+  QM_IMM_COMPARE(LtKI, <)
+  QM_IMM_COMPARE(LeKI, <=)
+  QM_IMM_COMPARE(GtKI, >)
+  QM_IMM_COMPARE(GeKI, >=)
+#undef QM_IMM_COMPARE
+  // clang-format on
 op_kI2F:
   SetReal(R[in_->a], static_cast<double>(R[in_->b].i));
   QM_NEXT();
-op_kAddF:
-  SetReal(R[in_->a], R[in_->b].d + R[in_->c].d);
+  // clang-format off
+#define QM_REAL_ARITH(name, op)                     \
+  op_k##name : SetReal(R[in_->a], R[in_->b].d op R[in_->c].d); \
   QM_NEXT();
-op_kSubF:
-  SetReal(R[in_->a], R[in_->b].d - R[in_->c].d);
-  QM_NEXT();
-op_kMulF:
-  SetReal(R[in_->a], R[in_->b].d * R[in_->c].d);
-  QM_NEXT();
+  QM_REAL_ARITH(AddF, +)
+  QM_REAL_ARITH(SubF, -)
+  QM_REAL_ARITH(MulF, *)
+#undef QM_REAL_ARITH
+  // clang-format on
 op_kDivF:
   if (R[in_->c].d == 0) [[unlikely]] {
     QM_SYNC();
@@ -789,30 +789,25 @@ op_kDivF:
 op_kNegF:
   SetReal(R[in_->a], -R[in_->b].d);
   QM_NEXT();
-op_kEqF:
-  SetScalar(R[in_->a], R[in_->b].d == R[in_->c].d);
+  // clang-format off
+#define QM_REAL_COMPARE(name, op)                     \
+  op_k##name : SetScalar(R[in_->a], R[in_->b].d op R[in_->c].d); \
   QM_NEXT();
-op_kNeF:
-  SetScalar(R[in_->a], R[in_->b].d != R[in_->c].d);
-  QM_NEXT();
-op_kLtF:
-  SetScalar(R[in_->a], R[in_->b].d < R[in_->c].d);
-  QM_NEXT();
-op_kLeF:
-  SetScalar(R[in_->a], R[in_->b].d <= R[in_->c].d);
-  QM_NEXT();
-op_kGtF:
-  SetScalar(R[in_->a], R[in_->b].d > R[in_->c].d);
-  QM_NEXT();
-op_kGeF:
-  SetScalar(R[in_->a], R[in_->b].d >= R[in_->c].d);
-  QM_NEXT();
+  QM_REAL_COMPARE(EqF, ==)
+  QM_REAL_COMPARE(NeF, !=)
+  QM_REAL_COMPARE(LtF, <)
+  QM_REAL_COMPARE(LeF, <=)
+  QM_REAL_COMPARE(GtF, >)
+  QM_REAL_COMPARE(GeF, >=)
+#undef QM_REAL_COMPARE
+  // clang-format on
 op_kCat : {
   std::string_view a = StrOf(R[in_->b]), b = StrOf(R[in_->c]);
   if (a.size() + b.size() > kMaxStringSize) {
     QM_SYNC();
     Throw("Out of memory: string too long");
   }
+  CheckRoomFor(a.size() + b.size());
   {
     // Its own scope: the string is gone before the jump to the next handler.
     std::string s;
@@ -831,8 +826,11 @@ op_kAppend : {
     QM_SYNC();
     Throw("Out of memory: string too long");
   }
+  CheckRoomFor(b.size());
   if (d.o && d.o->rc == 1) {
-    static_cast<StrObj*>(d.o)->s.append(b);
+    auto* str = static_cast<StrObj*>(d.o);
+    str->s.append(b);
+    str->Recount();
   } else {
     std::string s(StrOf(d));
     s.append(b);
@@ -843,24 +841,18 @@ op_kAppend : {
 op_kChr2S:
   SetObj(R[in_->a], new StrObj(std::string(1, static_cast<char>(R[in_->b].i))));
   QM_NEXT();
-op_kEqS:
-  SetScalar(R[in_->a], CompareStr(R[in_->b], R[in_->c]) == 0);
+  // clang-format off
+#define QM_STR_COMPARE(name, op)                                        \
+  op_k##name : SetScalar(R[in_->a], CompareStr(R[in_->b], R[in_->c]) op 0); \
   QM_NEXT();
-op_kNeS:
-  SetScalar(R[in_->a], CompareStr(R[in_->b], R[in_->c]) != 0);
-  QM_NEXT();
-op_kLtS:
-  SetScalar(R[in_->a], CompareStr(R[in_->b], R[in_->c]) < 0);
-  QM_NEXT();
-op_kLeS:
-  SetScalar(R[in_->a], CompareStr(R[in_->b], R[in_->c]) <= 0);
-  QM_NEXT();
-op_kGtS:
-  SetScalar(R[in_->a], CompareStr(R[in_->b], R[in_->c]) > 0);
-  QM_NEXT();
-op_kGeS:
-  SetScalar(R[in_->a], CompareStr(R[in_->b], R[in_->c]) >= 0);
-  QM_NEXT();
+  QM_STR_COMPARE(EqS, ==)
+  QM_STR_COMPARE(NeS, !=)
+  QM_STR_COMPARE(LtS, <)
+  QM_STR_COMPARE(LeS, <=)
+  QM_STR_COMPARE(GtS, >)
+  QM_STR_COMPARE(GeS, >=)
+#undef QM_STR_COMPARE
+  // clang-format on
 op_kGetChar : {
   std::string_view s = StrOf(R[in_->b]);
   const std::int64_t i = R[in_->c].i;
@@ -1035,13 +1027,18 @@ op_kEndFin : {
     Value& ex = R[in_->b];
     auto* e = static_cast<ExceptionObj*>(ex.o);
     IncRef(e);
-    R[in_->a].i = 0;  // the state register only ever holds 0, 1 or 2
+    R[in_->a].i = 0;  // the state register only ever holds 0 to 3
     QM_SYNC();
     throw Raise{e};
   }
   if (state == 2) {
     R[in_->a].i = 0;
     ip = code + R[in_->b].i;
+  }
+  if (state == 3) {
+    R[in_->a].i = 0;
+    QM_SYNC();
+    throw ResumeStop{};
   }
   QM_NEXT();
 }

@@ -46,7 +46,10 @@ class Machine {
     int aux;
     int state;  // state register + 1 for finally blocks, 0 for except
   };
-  struct StopRun {};
+  using StopRun = StopRequest;
+  // A finally block entered on the way out of a stopped run has ended: the
+  // stop goes on to the next one.
+  struct ResumeStop {};
   struct Raise {
     ExceptionObj* exc;
   };
@@ -65,6 +68,9 @@ class Machine {
   [[noreturn]] void Overflow();
   // Hands the exception to the innermost handler; false when none is left.
   bool Dispatch(ExceptionObj* exc);
+  // A stopped run leaves through its finally blocks (exception handlers do
+  // not see a stop): enters the innermost one; false when none is left.
+  bool EnterFinallyForStop();
   [[noreturn]] void Throw(const std::string& message);
   Value& Outer(int slot, int hops);
   LineEvent EventFor(int line) const;
@@ -93,6 +99,9 @@ class Machine {
   std::vector<Handler> handlers_;
   BuiltinContext builtin_ctx_;
   RunError error_;
+  // The run is leaving through its finally blocks after a stop request. A
+  // second request while they run ends it at once.
+  bool stopping_ = false;
   // Line table index of the statement the innermost frame is executing.
   int line_ = -1;
   int last_row_ = -1, last_file_ = -1;          // row reached last (breakpoints, steps)
