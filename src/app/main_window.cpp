@@ -114,6 +114,14 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
       this, session_.document, session_.tileset, *this, [this] { return map_view_->Selection(); },
       progress_bar_, services_.picture_files ? *services_.picture_files : own_picture_files_,
       dialogs_);
+  prints_ = std::make_unique<PrintCommands>(
+      this, session_.document, session_.tileset, *this, [this] { return map_view_->Selection(); },
+      dialogs_);
+  MakeAction("Print", kPrintCaption, kPrintHint, QKeySequence("Ctrl+P"),
+             [this] { prints_->PrintExecute(); })
+      ->setIcon(PrintButtonIcon());
+  MakeAction("PrintSetup", kPrintSetupCaption, kPrintSetupHint, {},
+             [this] { prints_->PrintSetupExecute(); });
   BuildToolBars();
   BuildMenus();
   script_windows_ = std::make_unique<EditorScriptWindows>(
@@ -324,6 +332,9 @@ void Twinviewform::BuildToolBars() {
   bar->widgetForAction(Action("ZoomOut"))
       ->setStatusTip(" Zoom Out To View A Larger Map Area At Reduced Detail.");
   bar->addSeparator();
+  add("Print");
+  bar->widgetForAction(Action("Print"))->setStatusTip(kPrintButtonHint);
+  bar->addSeparator();
 
   sel_level_ = new QComboBox(bar);
   sel_level_->setObjectName("SelLevel");
@@ -374,6 +385,9 @@ void Twinviewform::BuildMenus() {
   file->addAction(Action("FileOpen1"));
   file->addAction(Action("FileSave1"));
   file->addAction(Action("FileSaveAs1"));
+  file->addSeparator();
+  file->addAction(Action("PrintSetup"));
+  file->addAction(Action("Print"));
   file->addSeparator();
   file->addAction(Action("Geoset1"));
   file->addAction(Action("GenerateRandomMap1"));

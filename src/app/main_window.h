@@ -21,6 +21,7 @@
 #include "editing/tool_state.h"
 #include "maplets/maplet_set_commands.h"
 #include "output/export_commands.h"
+#include "output/print_commands.h"
 
 class QAction;
 class QActionGroup;
@@ -171,6 +172,7 @@ class Twinviewform : public QMainWindow,
   bool first_activation_ = true;
   QString start_file_;
   std::unique_ptr<ExportCommands> exports_;
+  std::unique_ptr<PrintCommands> prints_;
 
   QHash<QString, QAction*> actions_;
   QActionGroup* tool_group_ = nullptr;

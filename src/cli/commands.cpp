@@ -25,6 +25,13 @@ const std::vector<Subcommand>& Subcommands() {
        "write a level or a region of it as a BMP, JPEG or PNG picture", RunExport},
       {"tileset info", "tileset info QTS", "list a tileset's tiles and smart-tool groups",
        RunTilesetInfo},
+#ifdef QM_TOOL_PRINT
+      {"print",
+       "print MAP OUT.pdf [--level N] [--region C0,R0,C1,R1] [--scale fit|0.25|...|1.50] "
+       "[--margins L,T,R,B] [--no-title] [--grid none|aligned|offset|crosshair|hexes|overlay] "
+       "[--paper letter|a4|legal|a3] [--landscape] [--dpi N] [--tileset NAME]",
+       "print a level or a region of it to a PDF, as File, Print lays out the pages", RunPrint},
+#endif
   };
   return kSubcommands;
 }

@@ -24,5 +24,6 @@ int RunTilesetPack(const std::vector<std::string>& args);
 int RunTilesetUnpack(const std::vector<std::string>& args);
 int RunTilesetInfo(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
+int RunPrint(const std::vector<std::string>& args);
 
 }  // namespace qm::cli

@@ -8,3 +8,8 @@ list(APPEND QM_CLI_SOURCES
   src/cli/commands.cpp
   src/cli/qmtool.cpp
 )
+# qmtool print paints with Qt, so it is built with the window files; only qmtool,
+# which links them, calls it.
+list(APPEND QM_UI_SOURCES
+  src/cli/cmd_print.cpp
+)

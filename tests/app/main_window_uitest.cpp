@@ -189,9 +189,9 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
     }
     return items;
   };
-  EXPECT_EQ(captions("File1"),
-            (QStringList{"New", "Open...", "Save", "Save As...", "Maplets...",
-                         "Generate Random Map", "Export...", "Properties...", "E&xit"}));
+  EXPECT_EQ(captions("File1"), (QStringList{"New", "Open...", "Save", "Save As...", "Print &Setup",
+                                            "&Print", "Maplets...", "Generate Random Map",
+                                            "Export...", "Properties...", "E&xit"}));
   EXPECT_EQ(captions("Export1"), (QStringList{"Image...", "Tiled Map Images..."}));
   EXPECT_EQ(captions("Level1"),
             (QStringList{"&Up One Level", "&Down One Level", "&Add", "Insert", "&Delete", "Move Up",

@@ -447,9 +447,9 @@ TEST(ShippedHelp, TheContentsListReachesEveryPage) {
 TEST(ShippedHelp, TheShortcutsPageListsEveryShortcutOfTheMenus) {
   // Every key of the main window's menus that this release offers.
   static const char* const kShortcuts[] = {
-      "Ctrl+S",     "Ctrl+R",     "Ctrl+X", "Ctrl+C", "Ctrl+V",     "Ctrl+Z",     "Ctrl+M",
-      "Ctrl+U",     "Ctrl+D",     "Ctrl+A", "Del",    "Ctrl+Alt+U", "Ctrl+Alt+D", "Ctrl+B",
-      "Ctrl+Alt+I", "Ctrl+Alt+O", "Ctrl+I", "Ctrl+O", "F1",         "Ctrl+T"};
+      "Ctrl+S", "Ctrl+P",     "Ctrl+R",     "Ctrl+X", "Ctrl+C", "Ctrl+V",     "Ctrl+Z",
+      "Ctrl+M", "Ctrl+U",     "Ctrl+D",     "Ctrl+A", "Del",    "Ctrl+Alt+U", "Ctrl+Alt+D",
+      "Ctrl+B", "Ctrl+Alt+I", "Ctrl+Alt+O", "Ctrl+I", "Ctrl+O", "F1",         "Ctrl+T"};
   const QString page = ReadText(ShippedHelpFolder() + "/shortcuts.htm");
   ASSERT_FALSE(page.isEmpty());
   for (const char* keys : kShortcuts)
@@ -457,16 +457,13 @@ TEST(ShippedHelp, TheShortcutsPageListsEveryShortcutOfTheMenus) {
 }
 
 TEST(ShippedHelp, LeavesOutWhatThisReleaseDoesNotOffer) {
-  // Printing and scripting are not in this release; no page may send users looking.
+  // Scripting is not in this release; no page may send users looking.
   struct Absent {
     const char* text;
     Qt::CaseSensitivity match;
   };
-  static const Absent kAbsent[] = {{"print", Qt::CaseInsensitive},
-                                   {"script", Qt::CaseInsensitive},
-                                   {"Ctrl+P", Qt::CaseSensitive},
-                                   {"F9", Qt::CaseSensitive},
-                                   {"F4", Qt::CaseSensitive}};
+  static const Absent kAbsent[] = {
+      {"script", Qt::CaseInsensitive}, {"F9", Qt::CaseSensitive}, {"F4", Qt::CaseSensitive}};
   QStringList files = ShippedPages();
   for (QString& file : files) file = ShippedHelpFolder() + "/" + file;
   files << QStringLiteral(QM_SOURCE_DIR "/assets/whatsnew.htm");
