@@ -112,8 +112,9 @@ void Teditor::BuildEditor() {
   ed_->setObjectName("ed");
   ed_->setUtf8(true);
   ed_->setEolMode(QsciScintilla::EolUnix);
+  // Scintilla sizes its fonts in points: 10 points are 13 pixels on a 96-dpi screen.
   QFont font("Courier New");
-  font.setPixelSize(13);
+  font.setPointSize(10);
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
   auto* lexer = new QsciLexerPascal(ed_);
@@ -126,7 +127,7 @@ void Teditor::BuildEditor() {
   ed_->setLexer(lexer);
 
   QFont gutter_font("Terminal");
-  gutter_font.setPixelSize(11);
+  gutter_font.setPointSize(8);
   gutter_font.setStyleHint(QFont::TypeWriter);
   ed_->setMarginsFont(gutter_font);
   ed_->setMarginType(0, QsciScintilla::NumberMargin);
