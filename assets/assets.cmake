@@ -30,6 +30,7 @@ list(APPEND QM_RUNTIME_FILES ${QM_BIN_DIR}/Tilesets/default.qts)
 
 include(${CMAKE_SOURCE_DIR}/assets/help/help.cmake)
 include(${CMAKE_SOURCE_DIR}/assets/maplets/maplets.cmake)
+include(${CMAKE_SOURCE_DIR}/assets/scripts/scripts.cmake)
 
 # The menu entry, file types and icons of a desktop, with the editor.
 if(QM_UI)

@@ -1,13 +1,15 @@
 #pragma once
 // Everything the program holds from start to exit: one map document, one loaded
-// tileset, one maplet set and the random source of random levels. The program
-// entry owns it and hands it to the windows; nothing of it is global.
+// tileset, one maplet set, the random source of random levels and scripts, and the
+// one script host. The program entry owns it and hands it to the windows; nothing
+// of it is global.
 #include <string>
 
 #include "common/user_folders.h"
 #include "document/map_document.h"
 #include "maplets/maplet_set.h"
 #include "maplets/random_source.h"
+#include "script/host/script_host.h"
 #include "tiles/tileset.h"
 
 namespace qm {
@@ -28,6 +30,9 @@ struct EditorSession {
   Tileset tileset;
   MapletSet maplets;
   RandomSource random;
+  // Made with the session, before any window: until the main window attaches its
+  // windows, scripts talk to windows kept in memory.
+  script::ScriptHost script_host{{document, tileset, maplets, random, program_directory}};
 };
 
 }  // namespace qm

@@ -36,6 +36,8 @@
 #include "maplets/random_level.h"
 #include "render/map_view.h"
 #include "render/view_zoom.h"
+#include "script/ide_editor.h"
+#include "script/script_windows.h"
 #include "tiles/palette_layout.h"
 #include "tiles/palettes.h"
 #include "tiles/tile_palette.h"
@@ -124,6 +126,11 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
              [this] { prints_->PrintSetupExecute(); });
   BuildToolBars();
   BuildMenus();
+  script_windows_ = std::make_unique<EditorScriptWindows>(
+      session_.script_host, session_.tileset,
+      EditorScriptParts{this, *this, *map_view_, *layer_, [this] { TilesetLoaded(); }, dialogs_,
+                        services_.map_files ? *services_.map_files : own_map_files_});
+  BuildScriptMenu();
   auto* status = new QStatusBar(this);
   status->setObjectName("StatusBar");
   setStatusBar(status);
@@ -438,6 +445,39 @@ void Twinviewform::BuildMenus() {
   help->addAction(Action("HelpAbout1"));
 }
 
+void Twinviewform::BuildScriptMenu() {
+  // The IDE takes over the host's message list, console and `Self` from the plain
+  // panes; the other windows stay as the host's window set made them.
+  ide_ = new Teditor(session_.script_host,
+                     IdeServices{JoinPath(session_.program_directory, "Scripts"),
+                                 [this] { script_windows_->MapViewAdapter().RepaintMap(); }},
+                     this);
+  script::ScriptWindows windows = session_.script_host.Windows();
+  ide_->Serve(windows);
+  session_.script_host.Attach(windows);
+
+  MakeAction("Run2", "Run...", " Run A Zelic Script Applet.", {},
+             [this] { ide_->RunScriptFile(); });
+  MakeAction("RunLast1", "Run Last...", " Run The Current Zelic Script Applet Again.",
+             QKeySequence(Qt::Key_F9), [this] { ide_->RerunScript(); });
+  MakeAction("ZelicIDE1", "Zelic Script IDE",
+             " Open The Zelic Script IDE (Integrated Development Environment)",
+             QKeySequence(Qt::Key_F4), [this] {
+               ide_->show();
+               ide_->raise();
+               ide_->activateWindow();
+             });
+  auto* script = new QMenu("Script", this);
+  script->setObjectName("Script2");
+  script->addAction(Action("Run2"));
+  script->addAction(Action("RunLast1"));
+  script->addSeparator();
+  script->addAction(Action("ZelicIDE1"));
+  // Between View and Help.
+  QMenu* help = menuBar()->findChild<QMenu*>("Help1");
+  menuBar()->insertMenu(help ? help->menuAction() : nullptr, script);
+}
+
 void Twinviewform::BuildCentralArea() {
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setObjectName("Splitter1");
@@ -554,6 +594,13 @@ void Twinviewform::OpenStartFile() {
 }
 
 void Twinviewform::closeEvent(QCloseEvent* event) {
+  if (session_.script_host.Running()) {
+    // A run is a loop inside the command that started it: stop it, let it
+    // unwind, and close only then.
+    script_windows_->StopRunThen([this] { close(); });
+    event->ignore();
+    return;
+  }
   // Unsaved work is not thrown away without asking: Yes saves first, No closes,
   // Cancel (or a save that did not happen) keeps the program running.
   bool may_close = true;

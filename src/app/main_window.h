@@ -30,6 +30,8 @@ class QLabel;
 
 namespace qm {
 
+class EditorScriptWindows;
+class Teditor;
 class EffectBar;
 class HelpWindow;
 class MapView;
@@ -116,6 +118,8 @@ class Twinviewform : public QMainWindow,
   // Where the window's own map and maplet set dialogs start.
   const FileDialogChooser& MapFilesChooser() const { return own_map_files_; }
   const FileDialogChooser& MapletFilesChooser() const { return own_maplet_files_; }
+  EditorScriptWindows* ScriptWindows() const { return script_windows_.get(); }
+  Teditor* ScriptIde() const { return ide_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -191,6 +195,11 @@ class Twinviewform : public QMainWindow,
   QLabel* pointer_field_ = nullptr;
   // Where a wheel zoom is centred while it runs; the zoom actions keep the centre.
   std::optional<QPointF> zoom_anchor_;
+  // The script host's windows, hidden until a script shows them.
+  std::unique_ptr<EditorScriptWindows> script_windows_;
+  // The script IDE: the host's message list, console and `Self`.
+  Teditor* ide_ = nullptr;
+  void BuildScriptMenu();
 };
 
 }  // namespace qm

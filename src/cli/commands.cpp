@@ -6,7 +6,11 @@ const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> kSubcommands = {
       {"info", "info [--json] MAP [--force]", "print the header and levels of a map", RunInfo},
       {"resave", "resave IN OUT [--force]", "open a map and save it as the editor does", RunResave},
-      {"run", "run SCRIPT", "compile and run a script with its console on the terminal", RunScript},
+      {"run",
+       "run SCRIPT [--map IN.map] [--save OUT.map] [--tileset NAME] [--maplets SET] [--seed N] "
+       "[--level Z] [--region C0,R0,C1,R1] [--timeout SECONDS]",
+       "run a script on a map, its console on the terminal (run --help lists the routines)",
+       RunScript},
       {"maplets info", "maplets info [--json] SET",
        "print a maplet set's tileset, editor state and which maplets are drawn", RunMapletsInfo},
       {"random", "random MAP --maplets SET [--level N] [--seed S] [-o OUT] [--force]",

@@ -11,4 +11,5 @@ set_source_files_properties(src/tiles/png_drawing.cpp PROPERTIES COMPILE_OPTIONS
 list(APPEND QM_UI_SOURCES
   src/tiles/palettes.cpp
   src/tiles/tile_palette.cpp
+  src/tiles/tileselector.cpp
 )

@@ -465,24 +465,14 @@ TEST(ShippedHelp, TheScriptsPageSaysWhatAScriptMayDo) {
   EXPECT_TRUE(ReadText(ShippedHelpFolder() + "/index.htm").contains("href=\"scripts.htm\""));
 }
 
-TEST(ShippedHelp, LeavesOutWhatThisReleaseDoesNotOffer) {
-  // The script editor and its keys are not in this release; no page may send
-  // users looking. (Scripts themselves, run by qmtool, have their help page.)
-  struct Absent {
-    const char* text;
-    Qt::CaseSensitivity match;
-  };
-  static const Absent kAbsent[] = {{"F9", Qt::CaseSensitive}, {"F4", Qt::CaseSensitive}};
-  QStringList files = ShippedPages();
-  for (QString& file : files) file = ShippedHelpFolder() + "/" + file;
-  files << QStringLiteral(QM_SOURCE_DIR "/assets/whatsnew.htm");
-  for (const QString& file : files) {
-    const QString text = ReadText(file);
-    ASSERT_FALSE(text.isEmpty()) << file.toStdString();
-    for (const Absent& word : kAbsent)
-      EXPECT_FALSE(text.contains(QLatin1String(word.text), word.match))
-          << file.toStdString() << " mentions " << word.text;
-  }
+TEST(ShippedHelp, ContentsLeadToTheScriptIde) {
+  // Scripting is in this release: the contents page sends users to its page,
+  // which names the keys of the Script menu.
+  const QString index = ReadText(ShippedHelpFolder() + "/index.htm");
+  EXPECT_TRUE(index.contains("script_ide.htm"));
+  const QString page = ReadText(ShippedHelpFolder() + "/script_ide.htm");
+  for (const char* text : {"Zelic Script IDE", "F4", "Run Last...", "F9", "Breakpoint"})
+    EXPECT_TRUE(page.contains(QLatin1String(text))) << text;
 }
 
 }  // namespace

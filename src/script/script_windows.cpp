@@ -1,0 +1,235 @@
+#include "script/script_windows.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "common/record_text.h"
+#include "render/map_view.h"
+#include "script/texteditor.h"
+#include "tiles/tileselector.h"
+
+namespace qm {
+
+namespace {
+
+// Script strings are 8-bit Windows-1252 text, as records are.
+QString ScriptText(const std::string& text) {
+  return RecordTextToQString(text);
+}
+std::string FromScriptText(const QString& text) {
+  return QStringToRecordText(text, std::numeric_limits<std::size_t>::max());
+}
+
+// How often a run that is being stopped for the program's end looks again.
+constexpr int kStopPollMs = 10;
+
+}  // namespace
+
+ScriptPanes::ScriptPanes(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("ScriptPanes");
+  setWindowTitle(script::kIdeCaption);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  messages_ = new QListWidget(split);
+  messages_->setObjectName("messages");
+  output_ = new QPlainTextEdit(split);
+  output_->setObjectName("output");
+  output_->setReadOnly(true);
+  output_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  output_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  output_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  split->addWidget(messages_);
+  split->addWidget(output_);
+  layout->addWidget(split);
+  resize(624, 200);
+}
+
+void ScriptPanes::ClearMessages() {
+  messages_->clear();
+}
+
+void ScriptPanes::AddMessage(const std::string& line) {
+  messages_->addItem(ScriptText(line));
+  messages_->scrollToBottom();
+}
+
+void ScriptPanes::ClearConsole() {
+  output_->clear();
+}
+
+void ScriptPanes::WriteLine(const std::string& line) {
+  output_->appendPlainText(ScriptText(line));
+}
+
+std::string ScriptPanes::Caption() const {
+  return FromScriptText(windowTitle());
+}
+
+void ScriptPanes::SetCaption(const std::string& caption) {
+  setWindowTitle(ScriptText(caption));
+}
+
+void ScriptMessageBoxes::ShowMessage(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), ScriptText(text),
+                  QMessageBox::Ok, parent_);
+  open_ = &box;
+  box.exec();
+}
+
+bool ScriptMessageBoxes::Confirm(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, ScriptText(caption), ScriptText(text),
+                  QMessageBox::Ok | QMessageBox::Cancel, parent_);
+  open_ = &box;
+  return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<std::string> ScriptMessageBoxes::AskText(const std::string& caption,
+                                                       const std::string& prompt,
+                                                       const std::string& initial) {
+  QInputDialog box(parent_);
+  box.setInputMode(QInputDialog::TextInput);
+  box.setWindowTitle(ScriptText(caption));
+  box.setLabelText(ScriptText(prompt));
+  box.setTextValue(ScriptText(initial));
+  open_ = &box;
+  if (box.exec() != QDialog::Accepted) return std::nullopt;
+  return FromScriptText(box.textValue());
+}
+
+void ScriptMessageBoxes::CloseOpenBox() {
+  if (open_) open_->reject();
+}
+
+void QtEventPump::ProcessPending() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtEventPump::WaitForEvent() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+std::string QtScriptApplication::Title() const {
+  return FromScriptText(QGuiApplication::applicationDisplayName());
+}
+
+void QtScriptApplication::SetTitle(const std::string& title) {
+  QGuiApplication::setApplicationDisplayName(ScriptText(title));
+}
+
+ScriptMapViewAdapter::ScriptMapViewAdapter(MapViewHost& window, MapView& view, QComboBox& layer_box,
+                                           std::function<void()> tileset_changed, QObject* parent)
+    : QObject(parent),
+      window_(window),
+      view_(view),
+      layer_box_(layer_box),
+      tileset_changed_(std::move(tileset_changed)) {
+  flush_.setSingleShot(true);
+  flush_.setInterval(kCellRepaintDelayMs);
+  connect(&flush_, &QTimer::timeout, this, &ScriptMapViewAdapter::FlushCells);
+}
+
+void ScriptMapViewAdapter::RepaintMap() {
+  dirty_ = false;
+  flush_.stop();
+  window_.RepaintMap();
+}
+
+void ScriptMapViewAdapter::InvalidateCell(GridCell cell) {
+  if (!dirty_) {
+    dirty_ = true;
+    dirty_cells_ = GridSelection::SingleCell(cell.column, cell.row);
+    flush_.start();
+    return;
+  }
+  dirty_cells_.left = std::min(dirty_cells_.left, cell.column);
+  dirty_cells_.top = std::min(dirty_cells_.top, cell.row);
+  dirty_cells_.right = std::max(dirty_cells_.right, cell.column);
+  dirty_cells_.bottom = std::max(dirty_cells_.bottom, cell.row);
+}
+
+void ScriptMapViewAdapter::FlushCells() {
+  if (!dirty_) return;
+  dirty_ = false;
+  const QRect area = view_.CellRect({dirty_cells_.left, dirty_cells_.top})
+                         .united(view_.CellRect({dirty_cells_.right, dirty_cells_.bottom}));
+  view_.viewport()->update(area);
+}
+
+GridSelection ScriptMapViewAdapter::Selection() const {
+  return view_.Selection();
+}
+
+class EditorScriptWindows::TileChooser : public script::TileChooser {
+ public:
+  explicit TileChooser(TTileSelect& window) : window_(window) {}
+  int ChooseTile(const std::string& caption) override {
+    return window_.Execute(ScriptText(caption));
+  }
+
+ private:
+  TTileSelect& window_;
+};
+
+EditorScriptWindows::EditorScriptWindows(script::ScriptHost& host, const Tileset& tileset,
+                                         EditorScriptParts parts)
+    : host_(host),
+      panes_(new ScriptPanes(parts.parent)),
+      text_(new TTextEditForm(parts.parent)),
+      tiles_(new TTileSelect(tileset, parts.parent)),
+      boxes_(parts.parent),
+      application_(pump_),
+      view_(std::make_unique<ScriptMapViewAdapter>(parts.window, parts.view, parts.layer_box,
+                                                   std::move(parts.tileset_changed))),
+      chooser_(std::make_unique<TileChooser>(*tiles_)) {
+  script::ScriptWindows windows;
+  windows.messages = panes_;
+  windows.console = panes_;
+  windows.dialogs = &boxes_;
+  windows.text = text_;
+  windows.tiles = chooser_.get();
+  windows.view = view_.get();
+  windows.events = &pump_;
+  windows.questions = &parts.questions;
+  windows.map_files = &parts.map_files;
+  windows.form = panes_;
+  windows.application = &application_;
+  host_.Attach(windows);
+}
+
+EditorScriptWindows::~EditorScriptWindows() {
+  host_.Attach({});
+  if (waiting_) waiting_->deleteLater();
+}
+
+void EditorScriptWindows::StopRunThen(std::function<void()> then) {
+  if (waiting_) return;  // already on its way out
+  auto* timer = new QTimer;
+  waiting_ = timer;
+  timer->setInterval(kStopPollMs);
+  QObject::connect(timer, &QTimer::timeout, timer, [this, timer, then = std::move(then)] {
+    if (host_.Running()) {
+      // Whatever holds the run up (a script's dialog, the text window, the Tile
+      // Selector, a question of MapOpen) is closed as by its close box.
+      host_.Stop();
+      boxes_.CloseOpenBox();
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      return;
+    }
+    timer->stop();
+    timer->deleteLater();
+    then();
+  });
+  host_.Stop();
+  boxes_.CloseOpenBox();
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  timer->start();
+}
+
+}  // namespace qm
