@@ -211,6 +211,23 @@ std::string TemporaryPatternBeside(const std::string& path) {
   return JoinPath(DirectoryOf(path), "." + name.substr(0, keep) + ".XXXXXX");
 }
 
+std::string ReadSmallFile(const std::string& path, std::size_t limit) {
+  InputFile in(path);
+  const auto too_large = [&] {
+    return UserError(CannotOpenMessage(
+        path, "The file is larger than " + std::to_string(limit >> 20) + " MiB."));
+  };
+  if (in.Size() > limit) throw too_large();
+  std::string text(static_cast<std::size_t>(in.Size()), '\0');
+  text.resize(in.Read(text.data(), text.size()));
+  char more[4096];
+  for (std::size_t n; (n = in.Read(more, sizeof more)) > 0;) {
+    if (text.size() + n > limit) throw too_large();
+    text.append(more, n);
+  }
+  return text;
+}
+
 std::string DirectoryOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";

@@ -70,6 +70,12 @@ std::string TemporaryPatternBeside(const std::string& path);
 // Flushes the directory holding path to disk, so that a rename into it lasts.
 void SyncDirectoryOf(const std::string& path);
 
+// The whole of a file that should be small (a script, an included file, a text
+// file a script opens). Throws UserError "Cannot open file ..." when it cannot be
+// opened, is no regular file, or holds more than `limit` bytes, also when it grows
+// past the limit while it is read.
+std::string ReadSmallFile(const std::string& path, std::size_t limit);
+
 // The directory part of a path ("." when there is none) and the name part.
 std::string DirectoryOf(const std::string& path);
 std::string FileNameOf(const std::string& path);

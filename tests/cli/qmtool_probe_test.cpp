@@ -226,8 +226,8 @@ struct Probe {
   // The command; "@" stands for the input's path, "#" for a good map, "%" for a
   // scratch output path.
   std::vector<std::string> args;
-  const char* message;         // a part of the one line on stderr
-  const char* waits_for = "";  // a fix still to come from another part of the code
+  const char* message;  // a part of the one line on stderr
+  int status = 1;       // 0: a good input at a limit, read in bounded memory
 };
 
 const Probe kProbes[] = {
@@ -287,29 +287,20 @@ const Probe kProbes[] = {
     {"TruncatedRowsTileset",
      File("rows.qts", [] { return TilesetOf({Png(512, 512, 0, false, 1000)}); }),
      {"tileset", "info", "@"},
-     "Invalid PNG image: the image data is incomplete"},
+     "Invalid PNG image: the image data ends before its last row"},
     {"TruncatedInterlacedTileset",
      File("interlaced.qts", [] { return TilesetOf({Png(8192, 8192, 0, true, 1000)}); }),
      {"tileset", "info", "@"},
-     "Invalid PNG image",
-     "png: truncated interlaced images"},
+     "Invalid PNG image: the image data ends before its last row"},
     {"BombTileset",
      File("bomb.qts",
           [] { return TilesetOf({Png(8192, 8192, 6, false, 8192ull * (8192 * 4 + 1))}); }),
      {"tileset", "info", "@"},
      "",
-     "png: decoding peak bounded at the image limit"},
+     0},
     {"DeeplyNestedScript", ScriptNested(20000), {"run", "@"}, "Nested too deeply"},
-    {"DevZeroAsScript",
-     Path("/dev/zero"),
-     {"run", "@"},
-     "Not a regular file",
-     "host: qmtool run reads scripts through the file reader"},
-    {"FifoAsScript",
-     Fifo("fifo.run"),
-     {"run", "@"},
-     "Not a regular file",
-     "host: qmtool run reads scripts through the file reader"},
+    {"DevZeroAsScript", Path("/dev/zero"), {"run", "@"}, "Not a regular file"},
+    {"FifoAsScript", Fifo("fifo.run"), {"run", "@"}, "Not a regular file"},
 };
 
 void PrintTo(const Probe& probe, std::ostream* out) {
@@ -320,7 +311,6 @@ class QmtoolProbe : public ::testing::TestWithParam<Probe> {};
 
 TEST_P(QmtoolProbe, EndsWithAClearMessageInBoundedMemory) {
   const Probe& probe = GetParam();
-  if (*probe.waits_for) GTEST_SKIP() << "waits for " << probe.waits_for;
   TempDir dir;
   // A good map for rows whose input is not the map.
   WriteBytes(dir.File("scratch.map"), MapOf(1, 1));
@@ -334,13 +324,16 @@ TEST_P(QmtoolProbe, EndsWithAClearMessageInBoundedMemory) {
   }
   const Ending ending = RunBounded(args, dir);
   ASSERT_TRUE(ending.exited) << "did not end by itself within " << kGiveUpSeconds << " s";
-  EXPECT_EQ(ending.status, 1) << ending.err;
+  EXPECT_EQ(ending.status, probe.status) << ending.err;
   EXPECT_NE(ending.err.find(probe.message), std::string::npos) << ending.err;
-  EXPECT_EQ(std::count(ending.err.begin(), ending.err.end(), '\n'), 1) << ending.err;
+  EXPECT_EQ(std::count(ending.err.begin(), ending.err.end(), '\n'), probe.status ? 1 : 0)
+      << ending.err;
   if (!kSanitized) {
     EXPECT_LT(ending.peak_kb, kPeakLimitKb) << "peak " << ending.peak_kb << " KB";
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.File("probe-out"))) << "nothing is written";
+  if (probe.status != 0) {
+    EXPECT_FALSE(std::filesystem::exists(dir.File("probe-out"))) << "nothing is written";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, QmtoolProbe, ::testing::ValuesIn(kProbes),

@@ -73,13 +73,7 @@ Preprocessor::Action Preprocessor::Directive(const std::string& body, int file, 
 }
 
 std::string ReadScriptFile(const std::string& path) {
-  InputFile in(path);
-  if (in.Size() > kMaxScriptFileSize)
-    throw UserError("Cannot open file \"" + path + "\". The file is larger than " +
-                    std::to_string(kMaxScriptFileSize >> 20) + " MiB.");
-  std::string text(static_cast<std::size_t>(in.Size()), '\0');
-  text.resize(in.Read(text.data(), text.size()));
-  return text;
+  return ReadSmallFile(path, kMaxScriptFileSize);
 }
 
 std::string Preprocessor::Include(const std::string& name) {
