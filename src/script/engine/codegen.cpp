@@ -873,15 +873,37 @@ void Compiler::AssignTo(const Place& place, Ex value, const Token& at) {
     r = c;
     v.temp = true;
   }
-  if (place.kind == Place::kReg) {
-    auto& code = rc_->fn->code;
-    if (v.temp && r != place.a && !code.empty() && code.back().a == r &&
-        IsPureDest(code.back().op)) {
-      code.back().a = place.a;
-      return;
-    }
-  }
+  if (place.kind == Place::kReg && v.temp && r != place.a && RetargetLast(r, place.a)) return;
   StorePlace(place, r);
+}
+
+bool Compiler::RetargetLast(int r, int dest) {
+  auto& code = rc_->fn->code;
+  if (code.empty() || code.back().a != r || !IsPureDest(code.back().op)) return false;
+  code.back().a = dest;
+  return true;
+}
+
+void Compiler::InsertLine(int where, const Token& at) {
+  p_.lines.push_back(LineInfo{at.file, at.row, at.col, at.pos});
+  auto& code = rc_->fn->code;
+  code.insert(code.begin() + where,
+              Instr{Op::kLine, 0, static_cast<int>(p_.lines.size()) - 1, 0, 0});
+}
+
+void Compiler::EmitWhileBottom(int head, int jf, int body, bool always) {
+  auto& code = rc_->fn->code;
+  // The copy is the head's own line event and condition code, which holds no
+  // jumps; 24 instructions keep the copy from growing the routine much.
+  if (!always && jf >= 0 && code[jf].op != Op::kJmp && jf - head <= 24) {
+    for (int i = head; i < jf; ++i) code.push_back(code[static_cast<std::size_t>(i)]);
+    Instr back = code[static_cast<std::size_t>(jf)];
+    back.op = OppositeJump(back.op);
+    code.push_back(back);
+    PatchJump(Here() - 1, body);
+  } else {
+    Emit(Op::kJmp, head);
+  }
 }
 
 void Compiler::LeaveLoop(int continue_to, int break_to) {

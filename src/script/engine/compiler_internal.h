@@ -184,6 +184,20 @@ class Compiler {
   int Here() const { return static_cast<int>(rc_->fn->code.size()); }
   void PatchA(int at, int target) { rc_->fn->code[at].a = target; }
   void PatchB(int at, int target) { rc_->fn->code[at].b = target; }
+  void PatchPad(int at, std::uint16_t pad) { rc_->fn->code[at].pad = pad; }
+  bool IsLineAt(int at) const { return rc_->fn->code[at].op == Op::kLine; }
+  // When the last instruction wrote the temporary `r` and nothing else, points it
+  // at `dest` instead, so the value lands where it belongs without a move.
+  bool RetargetLast(int r, int dest);
+  // A line event for `at` inserted before instruction `where` (a loop body that
+  // compiled to nothing still passes one each turn, so hooks and Stop work).
+  // Only before any jump into or past `where` is emitted.
+  void InsertLine(int where, const Token& at);
+  // The bottom of a while loop whose test starts at `head` and leaves by the
+  // jump `jf`: the test again, jumping back to `body` while it holds, so a turn
+  // runs one jump fewer. Long tests, and tests that never fail, jump back to
+  // `head` instead.
+  void EmitWhileBottom(int head, int jf, int body, bool always);
   // Sets the target of any jump instruction.
   void PatchJump(int at, int target);
   // A jump taken when the boolean `c` is `when`, to `target` (or patched

@@ -644,22 +644,7 @@ void Compiler::ParseWhile() {
   const int body = Here();
   EnterLoop();
   ParseStatement();
-  // The test again at the bottom, jumping back while it holds: a turn then
-  // runs one jump fewer. The copy is the head's own line event and condition
-  // code, which holds no jumps; long conditions keep the jump to the head.
-  const int cond_len = jf - head;
-  if (!always && jf >= 0 && rc_->fn->code[jf].op != Op::kJmp && cond_len <= 24) {
-    for (int i = head; i < jf; ++i) {
-      const Instr copy = rc_->fn->code[static_cast<std::size_t>(i)];
-      rc_->fn->code.push_back(copy);
-    }
-    Instr back = rc_->fn->code[static_cast<std::size_t>(jf)];
-    back.op = OppositeJump(back.op);
-    rc_->fn->code.push_back(back);
-    PatchJump(Here() - 1, body);
-  } else {
-    Emit(Op::kJmp, head);
-  }
+  EmitWhileBottom(head, jf, body, always);
   const int end = Here();
   if (jf >= 0) PatchJump(jf, end);
   LeaveLoop(head, end);
@@ -735,14 +720,9 @@ void Compiler::ParseFor() {
   const std::size_t lines_before = p_.lines.size();
   const int body_code = Here();
   ParseStatement();
-  if (p_.lines.size() == lines_before) {
-    // An empty body still passes a line event each turn, so hooks and Stop work.
-    rc_->fn->code.insert(rc_->fn->code.begin() + body_code, Instr{Op::kLine, 0, 0, 0, 0});
-    p_.lines.push_back(LineInfo{vt.file, vt.row, vt.col, vt.pos});
-    rc_->fn->code[static_cast<std::size_t>(body_code)].a = static_cast<int>(p_.lines.size()) - 1;
-  }
+  if (p_.lines.size() == lines_before) InsertLine(body_code, vt);
   const int cont = Here();
-  if (rc_->fn->code[static_cast<std::size_t>(body)].op == Op::kLine)
+  if (IsLineAt(body))
     Emit(down ? Op::kForLoopDL : Op::kForLoopL, counter, limit, body + 1);
   else
     Emit(down ? Op::kForLoopD : Op::kForLoop, counter, limit, body);
@@ -1660,13 +1640,8 @@ void Compiler::CompileArgs(const std::vector<const Type*>& types,
       if ((pty->IsAggregate() || pty->kind == TypeKind::kOpenArray) &&
           modes[i] == ParamMode::kValue && !v.fresh) {
         Emit(Op::kClone, slot, r);
-      } else if (r != slot) {
-        auto& code = rc_->fn->code;
-        if (v.temp && !code.empty() && code.back().a == r && IsPureDest(code.back().op)) {
-          code.back().a = slot;
-        } else {
-          Emit(pty->IsManaged() ? Op::kMovO : Op::kMov, slot, r);
-        }
+      } else if (r != slot && !(v.temp && RetargetLast(r, slot))) {
+        Emit(pty->IsManaged() ? Op::kMovO : Op::kMov, slot, r);
       }
       if (pty->kind == TypeKind::kReal && pty->real_size == 4) Emit(Op::kSingle, slot, slot);
       if (pty->kind == TypeKind::kInteger &&
@@ -1731,8 +1706,7 @@ Ex Compiler::CallMember(const MemberInfo& m, int self_reg, const ClassInfo* cls,
   }
   const int call =
       Emit(Op::kCallM, static_cast<int>(m.method), base, static_cast<int>(types.size()));
-  if (constructor)
-    rc_->fn->code[static_cast<std::size_t>(call)].pad = static_cast<std::uint16_t>(cls->id);
+  if (constructor) PatchPad(call, static_cast<std::uint16_t>(cls->id));
   rc_->next_reg = base + 1;
   Ex e;
   std::string rn = m.result;
@@ -2100,11 +2074,7 @@ Ex Compiler::Intrinsic(Builtin which, const Token& at) {
              t->kind == TypeKind::kChar ? -8 : (t->is_unsigned ? -t->bits : t->bits));
       }
       if (d.place.kind == Place::kReg) {
-        auto& code = rc_->fn->code;
-        if (code.back().a == r && IsPureDest(code.back().op) && res.temp)
-          code.back().a = d.place.a;
-        else
-          Emit(Op::kMov, d.place.a, r);
+        if (!(res.temp && RetargetLast(r, d.place.a))) Emit(Op::kMov, d.place.a, r);
       } else {
         StorePlace(d.place, r);
       }
