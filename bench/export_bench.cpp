@@ -6,7 +6,6 @@
 //
 //   build/bin/bench_export --benchmark_filter=ExportPng/192
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,10 +14,14 @@
 #include <random>
 
 #include "bench/bench_level.h"
+#include "bench/process_usage.h"
 #include "output/image_export.h"
 #include "tiles/tileset.h"
 
 namespace {
+
+using qm::bench::PeakRssMiB;
+using qm::bench::ProcessCpuSeconds;
 
 using namespace qm;
 
@@ -26,21 +29,6 @@ using bench::MakeLevel;
 using bench::MakeTileset;
 
 constexpr int kBenchTiles = 120;
-
-// CPU seconds of every thread of the process: the export compresses and renders
-// on worker threads, which the benchmark's own CPU time (the main thread's) misses.
-double ProcessCpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double PeakRssMiB() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
 
 void BM_ExportPng(benchmark::State& state) {
   const Tileset tileset = MakeTileset(kBenchTiles);

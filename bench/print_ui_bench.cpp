@@ -12,7 +12,6 @@
 // preview: the page drawn by File, Print's page routine into the preview, and the
 // preview painted on screen.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -28,11 +27,15 @@
 #include <filesystem>
 
 #include "bench/bench_level.h"
+#include "bench/process_usage.h"
 #include "output/print_commands.h"
 #include "output/print_page.h"
 #include "output/print_painter.h"
 
 namespace {
+
+using qm::bench::PeakRssMiB;
+using qm::bench::ProcessCpuSeconds;
 
 using namespace qm;
 
@@ -55,19 +58,6 @@ class QuietDialogs : public UserDialogs {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 };
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double PeakRssMiB() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 void BM_PrintPdf(benchmark::State& state) {
   const Tileset tileset = bench::MakeTileset(kBenchTiles);

@@ -1,7 +1,6 @@
 // Loading a tileset of 1,000 64 x 64 RGBA tiles from its file, as the editor does at
 // start-up and on Tiles > Load Custom.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -10,11 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/process_usage.h"
 #include "common/file_io.h"
 #include "common/user_interaction.h"
 #include "tiles/tileset.h"
 
 namespace {
+
+using qm::bench::ProcessCpuSeconds;
 
 constexpr int kTiles = 1000;
 
@@ -45,15 +47,6 @@ qm::PngImage ArtTile(int n) {
     }
   }
   return image;
-}
-
-// CPU seconds of every thread: tiles are decoded on worker threads too, which the
-// benchmark's own CPU time (the main thread's) does not see.
-double ProcessCpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 class TilesetFile {

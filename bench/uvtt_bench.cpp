@@ -10,18 +10,21 @@
 // MiB" (run it on its own to read it for that export alone) and the CPU time of
 // all its threads as "process CPU s".
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "bench/bench_level.h"
+#include "bench/process_usage.h"
 #include "output/uvtt_export.h"
 #include "output/wall_tracing.h"
 #include "tiles/tile_roles.h"
 
 namespace {
+
+using qm::bench::PeakRssMiB;
+using qm::bench::ProcessCpuSeconds;
 
 using namespace qm;
 
@@ -31,19 +34,6 @@ TileRoles WallRoles() {
   TileRoles roles(kBenchTiles);
   for (int t = 3; t < kBenchTiles; t += 3) roles.Set(t, {TileRoleKind::Wall});
   return roles;
-}
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double PeakRssMiB() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 void BM_TraceWalls(benchmark::State& state) {
