@@ -52,11 +52,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     line.file = argument;
   }
-  if (!line.file.empty() && KindOfStartFile(line.file) == StartFileKind::Script) {
-    return {CommandLine::Action::Fail,
-            {},
-            line.file + " is a script; scripts are not opened from the command line"};
-  }
   return line;
 }
 
@@ -73,8 +68,9 @@ std::string CommandLineHelp() {
   return "Usage: quillmarch [FILE]\n"
          "A tile map editor for tabletop role-playing games.\n"
          "\n"
-         "  FILE           a map (.map) to open, or a maplet set (.set) to open in the\n"
-         "                 maplet editor, once the editor has started\n"
+         "  FILE           a map (.map) to open, a maplet set (.set) to open in the\n"
+         "                 maplet editor, or a script (.run) to open in the script IDE,\n"
+         "                 once the editor has started\n"
          "  -h, --help     show this text and exit\n"
          "  -v, --version  show the version and exit\n"
          "\n"

@@ -16,7 +16,7 @@ struct CommandLine {
 
 // The kinds of file named at start, told by the name's extension; any other name is
 // opened as a map, as File, Open does with whatever it is given. A script (".run")
-// is refused: read as a map it would become a broken one.
+// opens in the script IDE: read as a map it would become a broken one.
 enum class StartFileKind { Map, MapletSet, Script };
 StartFileKind KindOfStartFile(const std::string& path);
 

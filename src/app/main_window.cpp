@@ -19,12 +19,12 @@
 #include "app/about.h"
 #include "app/command_line.h"
 #include "app/help_window.h"
-#include "common/record_text.h"
 #include "app/splash.h"
 #include "app/tips.h"
 #include "app/tool_icons.h"
 #include "app/update_check.h"
 #include "common/file_io.h"
+#include "common/record_text.h"
 #include "common/user_folders.h"
 #include "document/level_operations.h"
 #include "document/levelpropedit.h"
@@ -119,9 +119,9 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
   prints_ = std::make_unique<PrintCommands>(
       this, session_.document, session_.tileset, *this, [this] { return map_view_->Selection(); },
       dialogs_);
-  MakeAction("Print", kPrintCaption, kPrintHint, QKeySequence("Ctrl+P"),
-             [this] { prints_->PrintExecute(); })
-      ->setIcon(PrintButtonIcon());
+  MakeAction("Print", kPrintCaption, kPrintHint, QKeySequence("Ctrl+P"), [this] {
+    prints_->PrintExecute();
+  })->setIcon(PrintButtonIcon());
   MakeAction("PrintSetup", kPrintSetupCaption, kPrintSetupHint, {},
              [this] { prints_->PrintSetupExecute(); });
   BuildToolBars();
@@ -585,6 +585,10 @@ void Twinviewform::OpenStartFile() {
     bool opened = false;
     Guarded([&] { opened = maplet_commands_.LoadMapletSet(path); });
     if (opened) Geoset1Click();
+    return;
+  }
+  if (KindOfStartFile(path) == StartFileKind::Script) {
+    ide_->OpenScriptFile(path);
     return;
   }
   // A file that cannot be read has been reported; the new map stays.

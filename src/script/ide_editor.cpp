@@ -396,6 +396,15 @@ void Teditor::Open() {
   if (lines) LoadScript(*path, *lines);
 }
 
+bool Teditor::OpenScriptFile(const std::string& path) {
+  show();
+  raise();
+  if (!ConfirmScriptSaved()) return false;
+  const auto lines = ReadScript(path);
+  if (lines) LoadScript(path, *lines);
+  return lines.has_value();
+}
+
 void Teditor::Save() {
   if (host_.ScriptFileName().empty()) {
     SaveAs();

@@ -62,6 +62,10 @@ class Teditor : public QMainWindow,
   // editor view and the form scripts see as `Self`.
   void Serve(script::ScriptWindows& windows);
 
+  // Shows the window with the script at `path`, as when the file manager opens a
+  // script. A file that cannot be read is reported and the editor keeps its text.
+  bool OpenScriptFile(const std::string& path);
+
   // The named controls.
   QsciScintilla* Editor() const { return ed_; }
   QListWidget* Messages() const { return messages_; }

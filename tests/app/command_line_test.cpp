@@ -26,7 +26,7 @@ TEST(CommandLineTest, ParsesWhatTheEditorIsAskedToDo) {
       {{"--frobnicate"}, Action::Fail, ""},
       {{"a.map", "b.map"}, Action::Fail, ""},
       {{""}, Action::Fail, ""},
-      {{"/home/u/Scripts/fill.run"}, Action::Fail, ""},
+      {{"/home/u/Scripts/fill.run"}, Action::Start, "/home/u/Scripts/fill.run"},
       {{"--help", "fill.run"}, Action::Help, ""},
   };
   for (const Case& c : cases) {
@@ -39,8 +39,6 @@ TEST(CommandLineTest, ParsesWhatTheEditorIsAskedToDo) {
   EXPECT_EQ(ParseCommandLine({"--frobnicate"}).message, "unknown option --frobnicate");
   EXPECT_NE(ParseCommandLine({"a.map", "b.map"}).message.find("a.map and b.map"),
             std::string::npos);
-  EXPECT_EQ(ParseCommandLine({"fill.RUN"}).message,
-            "fill.RUN is a script; scripts are not opened from the command line");
 }
 
 TEST(CommandLineTest, HelpAndVersionAreFoundAmongTheToolkitsOptions) {

@@ -3,6 +3,7 @@
 // the dialogs, and the user's tilesets come before the program's.
 #include <gtest/gtest.h>
 
+#include <Qsci/qsciscintilla.h>
 #include <QListWidget>
 #include <QTest>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "document/map_file.h"
 #include "maplets/geoedit.h"
 #include "maplets/maplet_fixtures.h"
+#include "script/ide_editor.h"
 #include "testing/document_fakes.h"
 #include "testing/modal_dialog.h"
 #include "testing/temp_dir.h"
@@ -162,6 +164,26 @@ TEST_F(StartAndFoldersTest, MapletSetFromTheCommandLineOpensInTheMapletEditor) {
   EXPECT_TRUE(IsMarkedSet(session_->maplets));
   EXPECT_TRUE(window_->Action("GenerateRandomMap1")->isEnabled());
   EXPECT_EQ(session_->document.DocumentFileName(), "");
+}
+
+TEST_F(StartAndFoldersTest, ScriptFromTheCommandLineOpensInTheScriptIde) {
+  const std::string script = files_.File("fill.run");
+  {
+    AtomicFileWriter writer(script);
+    const std::string text = "program Fill;\r\nbegin\r\n  Writeln('x');\r\nend.\r\n";
+    writer.Write(text.data(), text.size());
+    writer.Commit();
+  }
+  Start(Installed(), script);
+  Teditor* ide = window_->ScriptIde();
+  EXPECT_TRUE(ide->isVisible());
+  EXPECT_EQ(ide->Editor()->text().toStdString(), "program Fill;\nbegin\n  Writeln('x');\nend.");
+  EXPECT_NE(ide->windowTitle().toStdString().find("fill.run"), std::string::npos)
+      << ide->windowTitle().toStdString();
+  EXPECT_FALSE(ide->Editor()->isModified());
+  // The map is the untitled one start-up made.
+  EXPECT_EQ(session_->document.DocumentFileName(), "");
+  EXPECT_TRUE(fakes_.errors.empty());
 }
 
 TEST_F(StartAndFoldersTest, UsersTilesetsComeFirstAndLoadFromWhereTheyWereChosen) {
