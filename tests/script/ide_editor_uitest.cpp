@@ -1,11 +1,13 @@
 // The script IDE through its widgets: actions, menus, files, run controls,
 // breakpoints and line colours, and the main window's Script menu commands.
+#include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -217,6 +219,41 @@ TEST_F(IdeTest, MenusPopupAndToolBarHoldTheActionsInOrder) {
     if (!action->isSeparator()) {
       EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
     }
+}
+
+// "Courier New" is often missing (most Linux systems). Whatever face stands in
+// must be fixed pitch when named by its family alone, which is all the editor's
+// drawing takes from it, or a script's indentation goes crooked.
+TEST(IdeFont, FixedPitchFontNamesAFixedPitchFamilyAtTheAskedSize) {
+  for (const char* family : {"Courier New", "Terminal", "No Such Family Qm", ""}) {
+    SCOPED_TRACE(family);
+    const QFont font = FixedPitchFont(family, 10);
+    EXPECT_EQ(font.pointSize(), 10);
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+    QFont by_name_only(font.family());
+    by_name_only.setPointSize(10);
+    EXPECT_TRUE(QFontInfo(by_name_only).fixedPitch()) << font.family().toStdString();
+  }
+}
+
+// Measured as the editor draws: every style of the Pascal listing, text and gutter.
+TEST_F(IdeTest, EveryStyleOfTheListingIsDrawnFixedPitch) {
+  QsciScintilla* ed = ide->Editor();
+  QsciLexer* lexer = ed->lexer();
+  ASSERT_NE(lexer, nullptr);
+  const auto width = [ed](int style, const char* text) {
+    return ed->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, style, text);
+  };
+  std::vector<int> styles{QsciScintillaBase::STYLE_LINENUMBER};
+  for (int style = 0; style < QsciScintillaBase::STYLE_DEFAULT; ++style) {
+    if (!lexer->description(style).isEmpty()) styles.push_back(style);
+  }
+  for (int style : styles) {
+    SCOPED_TRACE(style);
+    EXPECT_TRUE(QFontInfo(lexer->font(style)).fixedPitch());
+    EXPECT_GT(width(style, "iiiiiiii"), 0);
+    EXPECT_EQ(width(style, "iiiiiiii"), width(style, "WWWWWWWW"));
+  }
 }
 
 TEST_F(IdeTest, OpensWithTheDefaultTextAndFollowsTheCaret) {
