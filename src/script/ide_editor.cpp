@@ -82,7 +82,10 @@ QFont FixedPitchFont(const QString& family, int point_size) {
 }
 
 Teditor::Teditor(script::ScriptHost& host, IdeServices services, QWidget* parent)
-    : QMainWindow(parent, Qt::Tool),
+    // A window of its own kept above the others rather than a tool window: Qt
+    // lets a tool window's parent answer keys typed in it, and the main window's
+    // Ctrl+O, F9 and others would make the IDE's same keys ambiguous.
+    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint),
       host_(host),
       services_(std::move(services)),
       questions_(std::make_unique<MessageBoxDialogs>(this)),

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -253,6 +255,55 @@ TEST_F(IdeTest, EveryStyleOfTheListingIsDrawnFixedPitch) {
     EXPECT_TRUE(QFontInfo(lexer->font(style)).fixedPitch());
     EXPECT_GT(width(style, "iiiiiiii"), 0);
     EXPECT_EQ(width(style, "iiiiiiii"), width(style, "WWWWWWWW"));
+  }
+}
+
+// The IDE stays over the main window, whose menus use many of the same keys
+// (Ctrl+O zooms the map out, F9 runs the last script). Typed in the IDE, a key
+// must reach the IDE's own command: with both windows answering it, the key is
+// ambiguous and does nothing at all.
+TEST_F(IdeTest, KeysTypedInTheIdeReachItsCommandsNotTheMainWindows) {
+  QMainWindow main;
+  struct Reparented {
+    Teditor* ide;
+    ~Reparented() { ide->setParent(nullptr, ide->windowFlags()); }
+  } reparented{ide.get()};
+  ide->setParent(&main, ide->windowFlags());
+  EXPECT_TRUE(ide->windowFlags() & Qt::WindowStaysOnTopHint);
+  // The editor itself takes its editing keys (undo, copy, select all) before any
+  // window command; those must still not reach the main window.
+  struct Row {
+    const char* action;
+    const char* keys;
+    bool editor_key;
+  };
+  const Row rows[] = {
+      {"ZelicBreakpoint", "F5", false},   {"ZelicBreakpointClear", "Ctrl+F5", false},
+      {"ZelicCompile", "Ctrl+F9", false}, {"ZelicRun", "F9", false},
+      {"ZelicUndo", "Ctrl+Z", true},      {"ZelicCopy", "Ctrl+C", true},
+      {"SelectAll", "Ctrl+A", true}};
+  std::map<std::string, int> main_hits, ide_hits;
+  for (const Row& row : rows) {
+    auto* other = new QAction(row.action, &main);
+    other->setShortcut(QKeySequence(row.keys));
+    main.addAction(other);
+    QObject::connect(other, &QAction::triggered, [&main_hits, row] { ++main_hits[row.action]; });
+    QObject::connect(ide->Action(row.action), &QAction::triggered,
+                     [&ide_hits, row] { ++ide_hits[row.action]; });
+  }
+  main.show();
+  ide->show();
+  ide->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ide.get()));
+  ide->Editor()->setFocus();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.keys);
+    const QKeySequence keys(row.keys);
+    QTest::keyClick(ide->Editor(), keys[0].key(), keys[0].keyboardModifiers());
+    if (!row.editor_key) {
+      EXPECT_EQ(ide_hits[row.action], 1);
+    }
+    EXPECT_EQ(main_hits[row.action], 0);
   }
 }
 
