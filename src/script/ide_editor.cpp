@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -59,8 +61,31 @@ std::string FromScriptText(const QString& text) {
 
 }  // namespace
 
+// Font matching with a typewriter hint may settle on a face other than the one
+// asked for ("Courier New" is missing on most Linux systems). Scintilla builds
+// its fonts from the family name alone, without the hint, and would then fall
+// back to a proportional face that breaks a listing's indentation; so the face
+// actually matched is named, or the system's fixed font where none matched.
+QFont FixedPitchFont(const QString& family, int point_size) {
+  QFont font(family);
+  font.setPointSize(point_size);
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  const QFontInfo matched(font);
+  if (!matched.fixedPitch()) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(point_size);
+  } else if (!matched.exactMatch()) {
+    font.setFamily(matched.family());
+  }
+  return font;
+}
+
 Teditor::Teditor(script::ScriptHost& host, IdeServices services, QWidget* parent)
-    : QMainWindow(parent, Qt::Tool),
+    // A window of its own kept above the others rather than a tool window: Qt
+    // lets a tool window's parent answer keys typed in it, and the main window's
+    // Ctrl+O, F9 and others would make the IDE's same keys ambiguous.
+    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint),
       host_(host),
       services_(std::move(services)),
       questions_(std::make_unique<MessageBoxDialogs>(this)),
@@ -113,10 +138,7 @@ void Teditor::BuildEditor() {
   ed_->setUtf8(true);
   ed_->setEolMode(QsciScintilla::EolUnix);
   // Scintilla sizes its fonts in points: 10 points are 13 pixels on a 96-dpi screen.
-  QFont font("Courier New");
-  font.setPointSize(10);
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
+  const QFont font = FixedPitchFont("Courier New", 10);
   auto* lexer = new QsciLexerPascal(ed_);
   lexer->setObjectName("pashighlighter");
   lexer->setDefaultFont(font);
@@ -126,10 +148,7 @@ void Teditor::BuildEditor() {
     lexer->setColor(Qt::blue, style);
   ed_->setLexer(lexer);
 
-  QFont gutter_font("Terminal");
-  gutter_font.setPointSize(8);
-  gutter_font.setStyleHint(QFont::TypeWriter);
-  ed_->setMarginsFont(gutter_font);
+  ed_->setMarginsFont(FixedPitchFont("Terminal", 8));
   ed_->setMarginType(0, QsciScintilla::NumberMargin);
   ed_->setMarginLineNumbers(0, true);
   ed_->setMarginType(1, QsciScintilla::SymbolMargin);

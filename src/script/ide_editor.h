@@ -4,6 +4,7 @@
 // single steps. It is the window the script host reports to (`Self` to scripts),
 // and it answers the main window's Script menu.
 #include <QColor>
+#include <QFont>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -42,6 +43,11 @@ struct LineColors {
   QColor background;
   bool operator==(const LineColors&) const = default;
 };
+
+// The font of that family and size when it is installed with letters all as wide,
+// else a fixed-pitch face at that size. The editor hands only the family name on
+// to its drawing, so the family named here must be fixed pitch by itself.
+QFont FixedPitchFont(const QString& family, int point_size);
 
 class Teditor : public QMainWindow,
                 public script::MessageList,

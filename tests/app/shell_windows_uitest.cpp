@@ -25,6 +25,7 @@
 #include "app/splash.h"
 #include "app/tips.h"
 #include "app/update_check.h"
+#include "script/host/script_api.h"
 #include "testing/temp_dir.h"
 
 // Readable failure messages for the texts the windows show.
@@ -473,6 +474,54 @@ TEST(ShippedHelp, ContentsLeadToTheScriptIde) {
   const QString page = ReadText(ShippedHelpFolder() + "/script_ide.htm");
   for (const char* text : {"Zelic Script IDE", "F4", "Run Last...", "F9", "Breakpoint"})
     EXPECT_TRUE(page.contains(QLatin1String(text))) << text;
+}
+
+// Every routine a script can call has its declaration, exactly as the host
+// registers it, in an example block of one of the routine pages the IDE's page
+// links to, under a heading that names it; a routine added to the host without a
+// help entry fails here by name.
+TEST(ShippedHelp, EveryScriptRoutineIsDeclaredOnAReferencePageLinkedFromTheIde) {
+  QSet<QString> pre_lines, headings;
+  static const QRegularExpression pre(R"re(<pre>(.*?)</pre>)re",
+                                      QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression h2(R"re(<h2>(.*?)</h2>)re",
+                                     QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression tag("<[^>]*>");
+  for (const QString& page :
+       HelpWindow::LinkedPages(ReadText(ShippedHelpFolder() + "/script_ide.htm"))) {
+    if (!page.startsWith("script_")) continue;
+    const QString html = ReadText(ShippedHelpFolder() + "/" + page);
+    for (auto it = pre.globalMatch(html); it.hasNext();) {
+      for (const QString& line : it.next().captured(1).split('\n')) pre_lines.insert(line);
+    }
+    for (auto it = h2.globalMatch(html); it.hasNext();) {
+      for (const QString& name : it.next().captured(1).remove(tag).split(", "))
+        headings.insert(name.trimmed());
+    }
+  }
+  ASSERT_FALSE(pre_lines.isEmpty());
+  static const QRegularExpression name_of(R"re(^\w+\s+(\w+))re");
+  for (const std::string& declaration : script::ScriptRoutineDeclarations()) {
+    const QString text = QString::fromStdString(declaration);
+    const QString name = name_of.match(text).captured(1);
+    ASSERT_FALSE(name.isEmpty()) << declaration;
+    EXPECT_TRUE(pre_lines.contains(text)) << declaration << " is not declared on a page";
+    EXPECT_TRUE(headings.contains(name)) << name.toStdString() << " has no heading";
+  }
+}
+
+// The effect codes a script passes to MapSet: each variable with the value the
+// host gives it at the start of a run.
+TEST(ShippedHelp, TheCellsPageListsEveryEffectVariableWithItsCode) {
+  const QString page = ReadText(ShippedHelpFolder() + "/script_cells.htm");
+  ASSERT_FALSE(page.isEmpty());
+  for (const script::ScriptVariable& variable : script::ScriptVariables()) {
+    const QString name = QString::fromLatin1(variable.name);
+    if (!name.startsWith("Effect")) continue;
+    EXPECT_TRUE(page.contains(
+        QString("<tr><td><code>%1</code></td><td>%2</td></tr>").arg(name).arg(variable.value)))
+        << variable.name << " = " << variable.value;
+  }
 }
 
 }  // namespace

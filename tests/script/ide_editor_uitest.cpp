@@ -1,14 +1,17 @@
 // The script IDE through its widgets: actions, menus, files, run controls,
 // breakpoints and line colours, and the main window's Script menu commands.
+#include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,6 +221,90 @@ TEST_F(IdeTest, MenusPopupAndToolBarHoldTheActionsInOrder) {
     if (!action->isSeparator()) {
       EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
     }
+}
+
+// "Courier New" is often missing (most Linux systems). Whatever face stands in
+// must be fixed pitch when named by its family alone, which is all the editor's
+// drawing takes from it, or a script's indentation goes crooked.
+TEST(IdeFont, FixedPitchFontNamesAFixedPitchFamilyAtTheAskedSize) {
+  for (const char* family : {"Courier New", "Terminal", "No Such Family Qm", ""}) {
+    SCOPED_TRACE(family);
+    const QFont font = FixedPitchFont(family, 10);
+    EXPECT_EQ(font.pointSize(), 10);
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+    QFont by_name_only(font.family());
+    by_name_only.setPointSize(10);
+    EXPECT_TRUE(QFontInfo(by_name_only).fixedPitch()) << font.family().toStdString();
+  }
+}
+
+// Measured as the editor draws: every style of the Pascal listing, text and gutter.
+TEST_F(IdeTest, EveryStyleOfTheListingIsDrawnFixedPitch) {
+  QsciScintilla* ed = ide->Editor();
+  QsciLexer* lexer = ed->lexer();
+  ASSERT_NE(lexer, nullptr);
+  const auto width = [ed](int style, const char* text) {
+    return ed->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, style, text);
+  };
+  std::vector<int> styles{QsciScintillaBase::STYLE_LINENUMBER};
+  for (int style = 0; style < QsciScintillaBase::STYLE_DEFAULT; ++style) {
+    if (!lexer->description(style).isEmpty()) styles.push_back(style);
+  }
+  for (int style : styles) {
+    SCOPED_TRACE(style);
+    EXPECT_TRUE(QFontInfo(lexer->font(style)).fixedPitch());
+    EXPECT_GT(width(style, "iiiiiiii"), 0);
+    EXPECT_EQ(width(style, "iiiiiiii"), width(style, "WWWWWWWW"));
+  }
+}
+
+// The IDE stays over the main window, whose menus use many of the same keys
+// (Ctrl+O zooms the map out, F9 runs the last script). Typed in the IDE, a key
+// must reach the IDE's own command: with both windows answering it, the key is
+// ambiguous and does nothing at all.
+TEST_F(IdeTest, KeysTypedInTheIdeReachItsCommandsNotTheMainWindows) {
+  QMainWindow main;
+  struct Reparented {
+    Teditor* ide;
+    ~Reparented() { ide->setParent(nullptr, ide->windowFlags()); }
+  } reparented{ide.get()};
+  ide->setParent(&main, ide->windowFlags());
+  EXPECT_TRUE(ide->windowFlags() & Qt::WindowStaysOnTopHint);
+  // The editor itself takes its editing keys (undo, copy, select all) before any
+  // window command; those must still not reach the main window.
+  struct Row {
+    const char* action;
+    const char* keys;
+    bool editor_key;
+  };
+  const Row rows[] = {
+      {"ZelicBreakpoint", "F5", false},   {"ZelicBreakpointClear", "Ctrl+F5", false},
+      {"ZelicCompile", "Ctrl+F9", false}, {"ZelicRun", "F9", false},
+      {"ZelicUndo", "Ctrl+Z", true},      {"ZelicCopy", "Ctrl+C", true},
+      {"SelectAll", "Ctrl+A", true}};
+  std::map<std::string, int> main_hits, ide_hits;
+  for (const Row& row : rows) {
+    auto* other = new QAction(row.action, &main);
+    other->setShortcut(QKeySequence(row.keys));
+    main.addAction(other);
+    QObject::connect(other, &QAction::triggered, [&main_hits, row] { ++main_hits[row.action]; });
+    QObject::connect(ide->Action(row.action), &QAction::triggered,
+                     [&ide_hits, row] { ++ide_hits[row.action]; });
+  }
+  main.show();
+  ide->show();
+  ide->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ide.get()));
+  ide->Editor()->setFocus();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.keys);
+    const QKeySequence keys(row.keys);
+    QTest::keyClick(ide->Editor(), keys[0].key(), keys[0].keyboardModifiers());
+    if (!row.editor_key) {
+      EXPECT_EQ(ide_hits[row.action], 1);
+    }
+    EXPECT_EQ(main_hits[row.action], 0);
+  }
 }
 
 TEST_F(IdeTest, OpensWithTheDefaultTextAndFollowsTheCaret) {
