@@ -1,5 +1,6 @@
 // qmtool print end to end: the PDF it writes, read back with poppler's pdfinfo and
-// rasterised with pdftoppm.
+// rasterised with pdftoppm. qmtool prints only when built with the editor, whose
+// page canvas it paints with, so these run with the window tests.
 #include <gtest/gtest.h>
 
 #include <cstdio>
