@@ -20,4 +20,18 @@ QImage TilePicture(const PngImage& tile, int width, int height) {
   return CellBufferImage(buffer);
 }
 
+const QImage& TilePictureCache::Get(const Tileset& tileset, int tile, int size, int scale) {
+  if (revision_ != tileset.Revision() ||
+      pictures_.size() != static_cast<std::size_t>(tileset.TileCount())) {
+    pictures_.assign(static_cast<std::size_t>(tileset.TileCount()), QImage());
+    revision_ = tileset.Revision();
+  }
+  QImage& picture = pictures_[static_cast<std::size_t>(tile)];
+  if (picture.isNull()) {
+    picture = TilePicture(tileset.Image(tile), size * scale, size * scale);
+    picture.setDevicePixelRatio(scale);
+  }
+  return picture;
+}
+
 }  // namespace qm

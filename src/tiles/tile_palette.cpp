@@ -48,12 +48,12 @@ SymbolGrid::SymbolGrid(const Tileset& tileset, QWidget* parent)
 void SymbolGrid::SetCellSize(int size) {
   if (size <= 0 || size == cell_size_) return;
   cell_size_ = size;
-  pictures_.clear();
+  pictures_.Clear();
   LayoutTilePalette();
 }
 
 void SymbolGrid::TilesetChanged() {
-  pictures_.clear();
+  pictures_.Clear();
   if (selected_ >= tileset_.TileCount()) selected_ = -1;
   LayoutTilePalette();
 }
@@ -99,16 +99,8 @@ bool SymbolGrid::SymbolGridSelectCell(int column, int row) {
 }
 
 const QImage& SymbolGrid::Picture(int tile) {
-  if (pictures_.size() != static_cast<std::size_t>(tileset_.TileCount()))
-    pictures_.assign(static_cast<std::size_t>(tileset_.TileCount()), QImage());
-  QImage& picture = pictures_[static_cast<std::size_t>(tile)];
-  if (picture.isNull()) {
-    // At the screen's own pixel size, so tiles stay sharp on high-density screens.
-    const int scale = std::max(1, qRound(devicePixelRatioF()));
-    picture = TilePicture(tileset_.Image(tile), cell_size_ * scale, cell_size_ * scale);
-    picture.setDevicePixelRatio(scale);
-  }
-  return picture;
+  // At the screen's own pixel size, so tiles stay sharp on high-density screens.
+  return pictures_.Get(tileset_, tile, cell_size_, std::max(1, qRound(devicePixelRatioF())));
 }
 
 void SymbolGrid::SymbolGridDrawCell(QPainter& painter, int column, int row) {

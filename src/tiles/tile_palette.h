@@ -4,8 +4,10 @@
 // cell chooses its tile.
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <cstdint>
 #include <vector>
 
+#include "render/cell_pictures.h"
 #include "tiles/tileset.h"
 
 namespace qm {
@@ -61,7 +63,7 @@ class SymbolGrid : public QAbstractScrollArea {
   int columns_ = 1;
   int rows_ = 1;
   int selected_ = -1;
-  std::vector<QImage> pictures_;  // per tile at cell_size_, made when first shown
+  TilePictureCache pictures_;  // per tile at cell_size_, made when first shown
 };
 
 }  // namespace qm

@@ -35,7 +35,7 @@ TileGrid::TileGrid(const Tileset& tileset, QWidget* parent)
 
 void TileGrid::Refill() {
   columns_ = std::max(1, tileset_.TileCount());
-  pictures_.clear();
+  pictures_.Clear();
   // The selection stays where it was, as long as that column is still there.
   selected_ = std::clamp(selected_, 0, columns_ - 1);
   UpdateScrollBar();
@@ -78,15 +78,8 @@ bool TileGrid::SelectColumn(int column) {
 }
 
 const QImage& TileGrid::Picture(int tile) {
-  if (pictures_.size() != static_cast<std::size_t>(tileset_.TileCount()))
-    pictures_.assign(static_cast<std::size_t>(tileset_.TileCount()), QImage());
-  QImage& picture = pictures_[static_cast<std::size_t>(tile)];
-  if (picture.isNull()) {
-    const int scale = std::max(1, qRound(devicePixelRatioF()));
-    picture = TilePicture(tileset_.Image(tile), kCellSize * scale, kCellSize * scale);
-    picture.setDevicePixelRatio(scale);
-  }
-  return picture;
+  // At the screen's own pixel size, so tiles stay sharp on high-density screens.
+  return pictures_.Get(tileset_, tile, kCellSize, std::max(1, qRound(devicePixelRatioF())));
 }
 
 void TileGrid::paintEvent(QPaintEvent* event) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <vector>
 
+#include "render/cell_pictures.h"
 #include "tiles/tileset.h"
 
 namespace qm {
@@ -45,7 +46,7 @@ class TileGrid : public QAbstractScrollArea {
   const Tileset& tileset_;
   int columns_ = 1;
   int selected_ = 0;
-  std::vector<QImage> pictures_;
+  TilePictureCache pictures_;
 };
 
 class TTileSelect : public QDialog {
