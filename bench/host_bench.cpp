@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/host_scripts.h"
 #include "document/map_document.h"
 #include "maplets/maplet_set.h"
 #include "maplets/random_source.h"
@@ -13,6 +14,8 @@
 #include "tiles/tileset.h"
 
 namespace {
+
+using qm::bench::kAllSlots;
 
 // What qmtool's event turn does: look at a flag a signal may have set.
 class FlagPump : public qm::script::EventPump {
@@ -24,26 +27,6 @@ class FlagPump : public qm::script::EventPump {
  private:
   volatile bool stop_ = false;
 };
-
-constexpr const char* kAllSlots = R"(program AllSlots;
-var x, y, l, sum, expected: Integer;
-begin
-  expected := 0;
-  for x := 1 to MapSize do
-    for y := 1 to MapSize do
-      for l := 0 to 7 do
-      begin
-        MapSet(x, y, 0, l, TileIndex, (x + y + l) mod 4 + 1);
-        expected := expected + (x + y + l) mod 4 + 1;
-      end;
-  sum := 0;
-  for x := 1 to MapSize do
-    for y := 1 to MapSize do
-      for l := 0 to 7 do
-        sum := sum + Map(x, y, 0, l, TileIndex);
-  if sum <> expected then Writeln('wrong sum ' + IntToStr(sum));
-end.
-)";
 
 constexpr const char* kRandomLevels = R"(program RandomLevels;
 var i: Integer;

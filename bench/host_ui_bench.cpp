@@ -9,28 +9,11 @@
 
 #include "app/editor_session.h"
 #include "app/main_window.h"
+#include "bench/host_scripts.h"
 
 namespace {
 
-constexpr const char* kAllSlots = R"(program AllSlots;
-var x, y, l, sum, expected: Integer;
-begin
-  expected := 0;
-  for x := 1 to MapSize do
-    for y := 1 to MapSize do
-      for l := 0 to 7 do
-      begin
-        MapSet(x, y, 0, l, TileIndex, (x + y + l) mod 4 + 1);
-        expected := expected + (x + y + l) mod 4 + 1;
-      end;
-  sum := 0;
-  for x := 1 to MapSize do
-    for y := 1 to MapSize do
-      for l := 0 to 7 do
-        sum := sum + Map(x, y, 0, l, TileIndex);
-  if sum <> expected then Writeln('wrong sum ' + IntToStr(sum));
-end.
-)";
+using qm::bench::kAllSlots;
 
 void BM_HostAllSlotsEditor(benchmark::State& state) {
   // The program directory of the build: the default tileset, so tiles 1 to 4 exist
