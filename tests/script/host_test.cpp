@@ -386,6 +386,24 @@ TEST(Hooks, RequestStopFromAnotherThreadWakesSleep) {
   EXPECT_EQ(out, "finally\n");
 }
 
+// A window host handles its events while Sleep waits; a Stop from there (a
+// click on the Stop button) ends the Sleep at once; a short Sleep ends by itself.
+TEST(Hooks, SleepCallsTheWaitHookAndWakesForAStopFromIt) {
+  Engine engine;
+  std::string out;
+  testing::AddWriteln(engine, out);
+  int waits = 0;
+  engine.on_wait = [&] {
+    if (++waits == 5) engine.Stop();
+  };
+  engine.SetText("program P;\nbegin\n  Sleep(30);\n  Writeln('short');\n  Sleep(9223372036854775807);\n"
+                 "  Writeln('woke');\nend.");
+  ASSERT_TRUE(engine.Compile());
+  EXPECT_TRUE(engine.Execute());
+  EXPECT_EQ(out, "short\n");
+  EXPECT_EQ(waits, 5);
+}
+
 TEST(Hooks, EmptyLoopBodiesStillReachTheHook) {
   for (const char* loop : {"for i := 1 to 2000000000 do ;", "while True do ;",
                            "repeat until False;", "for i := 1 to 2000000000 do begin end;"}) {

@@ -364,21 +364,28 @@ TEST_F(EditorHostTest, QueuedEventsAreHandledWithinOneHookInterval) {
 }
 
 TEST_F(EditorHostTest, ClosingTheMainWindowStopsTheRunAndClosesAfterIt) {
-  // An endless loop, and a run held up in an input box and in the text window.
+  // An endless loop, and a run held up in an input box, in the text window and
+  // in a Sleep.
   const char* bodies[] = {"while true do ;", "s := InputBox('a', 'b', 'c'); while true do ;",
+                          "Sleep(20000);",
                           "TextEdit('wait'); while true do MapSet(1, 1, 0, 0, TileIndex, 1);",
                           "while true do begin LevelAdd; LevelDelete; end;"};
   for (const char* body : bodies) {
     if (!window_) SetUp();
-    bool finished = false, complete = false;
+    bool finished = false, complete = false, closed_while_running = false;
     QTimer::singleShot(0, [&] {
       // As a command would start it: a run nested in an event.
       complete = Run(body, "var s: string;\n").back() == "Execution Complete";
       finished = true;
     });
-    QTimer::singleShot(50, [&] { window_->close(); });
+    QTimer::singleShot(50, [&] {
+      // A run that handles no events meanwhile would have ended before this.
+      closed_while_running = Host().Running();
+      window_->close();
+    });
     for (int wait = 0; wait < 1000 && !(finished && !window_->isVisible()); ++wait)
       QTest::qWait(10);
+    EXPECT_TRUE(closed_while_running) << body;
     EXPECT_TRUE(finished) << body;
     EXPECT_FALSE(window_->isVisible()) << body;
     EXPECT_TRUE(complete) << body;

@@ -694,14 +694,17 @@ void CallBuiltin(Builtin id, Value* f, int nargs, int extra, BuiltinContext& ctx
       SetStr(r, FormatDate("hh:nn:ss", f[1].d));
       return;
     case Builtin::kSleep: {
-      // Sleeps in short slices so that a stop request, which may come from
-      // another thread or a signal handler, is not held up.
-      auto left = std::chrono::milliseconds(std::max<std::int64_t>(f[1].i, 0));
-      while (left.count() > 0) {
+      // Waits in short slices so that a stop request, which may come from
+      // another thread or a signal handler, is not held up, and a window host
+      // can handle its events meanwhile.
+      // Clamped to about 31 years, which keeps the deadline within the clock's range.
+      using Clock = std::chrono::steady_clock;
+      const std::int64_t ms = std::clamp<std::int64_t>(f[1].i, 0, std::int64_t{1} << 40);
+      const auto until = Clock::now() + std::chrono::milliseconds(ms);
+      for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        if (ctx.on_wait && *ctx.on_wait) (*ctx.on_wait)();
         if (ctx.stop && ctx.stop->load(std::memory_order_relaxed)) throw StopRequest{};
-        const auto step = std::min(left, std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(step);
-        left -= step;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(10)));
       }
       return;
     }

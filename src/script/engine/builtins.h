@@ -3,6 +3,7 @@
 // as the compiler laid it out: frame[0] receives the result and frame[1...] hold
 // the arguments (var arguments as references).
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -111,6 +112,7 @@ enum class Builtin : int {
 
 struct BuiltinContext {
   const std::atomic<bool>* stop = nullptr;  // Sleep wakes up for a stop request
+  const std::function<void()>* on_wait = nullptr;  // called while Sleep waits
   const struct Program* program = nullptr;  // layouts for SetLength of records
 };
 

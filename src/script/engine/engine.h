@@ -116,6 +116,9 @@ class Engine {
   std::function<void(const LineEvent&)> on_breakpoint;
   // Called over and over while the run is paused.
   std::function<void()> on_idle;
+  // Called every few milliseconds while Sleep waits, so that a window host can
+  // handle its events (a Stop among them) instead of freezing for the sleep.
+  std::function<void()> on_wait;
 
   // Most bytes a run's strings, arrays, sets and lists may hold at once; past
   // it the run raises "Out of memory", which the script may handle.

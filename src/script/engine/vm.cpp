@@ -80,6 +80,7 @@ Machine::Machine(Engine& engine) : engine_(engine), program_(*engine.program_) {
   hook_interval_ = engine_.on_line ? std::max(1, engine_.line_hook_interval) : 4096;
   frames_.reserve(kMaxCallDepth + 2);
   builtin_ctx_.stop = &engine_.control_.stop;
+  builtin_ctx_.on_wait = &engine_.on_wait;
   builtin_ctx_.program = &program_;
 }
 

@@ -79,6 +79,7 @@ void ScriptHost::InstallHooks() {
     in_use_.editor->ShowExecLine(exec_line_);
   };
   engine_.on_idle = [this] { OnIdle(); };
+  engine_.on_wait = [this] { in_use_.events->ProcessPending(); };
 }
 
 bool ScriptHost::CompileScript(const std::string& text) {
