@@ -135,7 +135,7 @@ int RunExport(const std::vector<std::string>& raw) {
   const int level_count = static_cast<int>(map.levels.size());
   const int level = static_cast<int>(args.IntValue("level", 0, 0, level_count - 1));
   const int cell_size = static_cast<int>(
-      args.IntValue("cell-size", vtt ? kVttCellSize : NearestCellSize(map.header.CellSize()), 1,
+      args.IntValue("cell-size", vtt ? kVttCellSize : OpeningCellSize(map.header.CellSize()), 1,
                     kMaxExportCellSize));
   const ExportRegion region =
       args.Value("region") ? ParseRegion(*args.Value("region")) : kWholeLevel;

@@ -86,10 +86,7 @@ bool DocumentCommands::OpenMap(const std::string& name) {
   doc_.ReplaceLevels(std::move(loaded.levels));
   doc_.SetDocumentFileName(path);
   doc_.SetModified(false);
-  // The map shows at the size it was saved with, on the zoom ladder or not; only a
-  // size no view can show (0) opens at the nearest step.
-  const int stored_size = doc_.Header().CellSize();
-  host_.view.SetViewCellSize(stored_size > 0 ? stored_size : NearestCellSize(stored_size));
+  host_.view.SetViewCellSize(OpeningCellSize(doc_.Header().CellSize()));
   RefillLevels();
   doc_.SetCurrentLevel(0);
   host_.view.SetCaption(CaptionFor(path));

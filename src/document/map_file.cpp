@@ -119,13 +119,8 @@ void SaveMapFile(MapDocument& document, const std::string& path, int view_cell_s
   document.Header() = header;
 }
 
-int NearestCellSize(int cell_size) {
-  static constexpr std::array<int, 10> kSteps = {8, 16, 32, 48, 64, 80, 96, 112, 128, 192};
-  int best = kSteps[0];
-  for (const int step : kSteps) {
-    if (std::abs(step - cell_size) < std::abs(best - cell_size)) best = step;
-  }
-  return best;
+int OpeningCellSize(int stored_cell_size) {
+  return stored_cell_size > 0 ? stored_cell_size : 8;
 }
 
 }  // namespace qm

@@ -78,8 +78,9 @@ LoadedMap LoadMapFile(const std::string& path, const MapHeader& previous);
 // the previous file is intact.
 void SaveMapFile(MapDocument& document, const std::string& path, int view_cell_size);
 
-// The view's zoom step nearest to a cell size. A map opens at its stored size
-// unless that is 0, which opens at the nearest step.
-int NearestCellSize(int cell_size);
+// The cell size a map shows at when it is opened (and exports at unless told
+// otherwise): the stored one, on the zoom ladder or not, except 0, which no view
+// can show and which opens at the smallest zoom step, 8.
+int OpeningCellSize(int stored_cell_size);
 
 }  // namespace qm

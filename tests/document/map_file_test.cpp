@@ -249,11 +249,11 @@ TEST(MapFileReadTest, RefusesMoreLevelsThanMemoryAllows) {
   }
 }
 
-TEST(MapFileReadTest, CellSizesOutsideTheZoomStepsOpenAtTheNearestStep) {
+TEST(MapFileReadTest, MapsOpenAtTheirStoredCellSizeOnTheZoomStepsOrNot) {
   const struct {
     int stored, opened;
-  } cases[] = {{0, 8}, {8, 8}, {32, 32}, {50, 48}, {160, 128}, {161, 192}, {255, 192}};
-  for (const auto& c : cases) EXPECT_EQ(NearestCellSize(c.stored), c.opened) << c.stored;
+  } cases[] = {{0, 8}, {8, 8}, {24, 24}, {32, 32}, {255, 255}};
+  for (const auto& c : cases) EXPECT_EQ(OpeningCellSize(c.stored), c.opened) << c.stored;
 }
 
 }  // namespace

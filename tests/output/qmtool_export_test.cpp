@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "common/file_io.h"
@@ -117,6 +118,23 @@ TEST_F(QmtoolExportTest, RegionCellSizeAndQuarters) {
     const PngImage quarter = PngImage::LoadFile(Out(name));
     EXPECT_EQ(quarter.Width(), 72);
     EXPECT_EQ(quarter.Height(), 72);
+  }
+}
+
+// Without --cell-size a level exports at the size the editor shows the map at:
+// the stored one, off the zoom ladder too, and the smallest step for 0.
+TEST_F(QmtoolExportTest, TheDefaultCellSizeIsTheOneTheEditorOpensTheMapAt) {
+  for (const int stored : {24, 0, 192}) {
+    {
+      std::fstream map(Map(), std::ios::in | std::ios::out | std::ios::binary);
+      map.seekp(258);  // the header's cell size byte
+      map.put(static_cast<char>(stored));
+    }
+    ASSERT_EQ(Run(Map() + " " + Out("d.png") + " --region 1,1,2,1"), 0) << stored;
+    const PngImage written = PngImage::LoadFile(Out("d.png"));
+    const int shown = stored == 0 ? 8 : stored;
+    EXPECT_EQ(written.Width(), 2 * shown) << stored;
+    EXPECT_EQ(written.Height(), shown) << stored;
   }
 }
 
