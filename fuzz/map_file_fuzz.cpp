@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool complete = reader->IncompleteCause().empty();
   const qm::LoadedMap map = reader->ReadLevels();
-  if (map.levels.empty() || map.levels.size() > qm::kMaxOpenLevels) std::abort();
+  if (map.levels.empty() || map.levels.size() > qm::kMaxLevels) std::abort();
   // A complete map holds every level its header declares.
   if (complete && map.levels.size() != std::max<std::size_t>(1, map.header.StoredLevelCount())) {
     std::abort();

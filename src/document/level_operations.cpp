@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/errors.h"
+
 namespace qm {
 namespace {
 
 std::unique_ptr<TMap> NextNewLevel(MapDocument& document) {
+  if (document.LevelCount() >= document.LevelLimit())
+    throw UserError(LevelLimitMessage(document.LevelLimit()));
   // LastLevelID is a 16-bit counter and wraps after 65535.
   const auto id = static_cast<std::uint16_t>(document.Header().LastLevelID() + 1);
   document.Header().SetLastLevelID(id);
@@ -17,6 +21,10 @@ std::unique_ptr<TMap> NextNewLevel(MapDocument& document) {
 }
 
 }  // namespace
+
+std::string LevelLimitMessage(int limit) {
+  return "This map already has " + std::to_string(limit) + " levels, the most a map may have";
+}
 
 void RefillLevelList(const MapDocument& document, MapViewHost& view, int selected) {
   std::vector<std::string> titles;

@@ -21,6 +21,9 @@ void RefillLevelList(const MapDocument& document, MapViewHost& view, int selecte
 void SelectLevel(MapDocument& document, MapViewHost& view, int index);
 void PreviousLevel(MapDocument& document, MapViewHost& view);
 void NextLevel(MapDocument& document, MapViewHost& view);
+// Add and Insert throw UserError (LevelLimitMessage) and change nothing when the
+// map already has document.LevelLimit() levels.
+std::string LevelLimitMessage(int limit);
 void AddLevel(MapDocument& document, MapViewHost& view);
 void InsertLevel(MapDocument& document, MapViewHost& view);
 // Deletes the current level; asks first when `ask` is given. Afterwards the last

@@ -10,6 +10,11 @@
 
 namespace qm {
 
+// The most levels a map may have, when it is opened and as it grows. A level
+// takes 176,740 bytes, so this is about 724 MB; a header may declare up to 65,535
+// levels (11.6 GB), and a file that long costs nothing on disk when it is sparse.
+inline constexpr int kMaxLevels = 4096;
+
 class MapDocument {
  public:
   // The program-start state: one level "Level 1" with the creation defaults, the
@@ -40,6 +45,11 @@ class MapDocument {
   bool RemoveLevel(int index);  // false when it is the last level
   void SwapLevels(int a, int b);
 
+  // Adding levels stops at this many (kMaxLevels, lower in tests), so that no
+  // map grows past what opening it again allows.
+  int LevelLimit() const { return level_limit_; }
+  void SetLevelLimit(int limit) { level_limit_ = limit; }
+
   const std::string& DocumentFileName() const { return file_name_; }
   void SetDocumentFileName(std::string name) { file_name_ = std::move(name); }
   bool Modified() const { return modified_; }
@@ -57,6 +67,7 @@ class MapDocument {
   MapHeader header_;
   std::vector<std::unique_ptr<TMap>> levels_;
   int current_ = 0;
+  int level_limit_ = kMaxLevels;
   std::string file_name_;
   bool modified_ = false;
   std::unique_ptr<TMap> buffers_[3];

@@ -60,11 +60,11 @@ MapFileReader::MapFileReader(ByteSource& source, std::uint64_t size, const MapHe
   const std::size_t read = source_.Read(header_.Bytes().data(), kHeaderBytes);
   const std::uint64_t declared = header_.StoredLevelCount();
   const std::uint64_t make = LevelsToMake(declared, size);
-  if (make > static_cast<std::uint64_t>(kMaxOpenLevels)) {
+  if (make > static_cast<std::uint64_t>(kMaxLevels)) {
     throw UserError(CannotOpenMessage(
         name, "Its header declares " + std::to_string(declared) +
-                  " levels; a map may have at most " + std::to_string(kMaxOpenLevels) + " (about " +
-                  std::to_string((kMaxOpenLevels * kLevelBytes + 500000) / 1000000) +
+                  " levels; a map may have at most " + std::to_string(kMaxLevels) + " (about " +
+                  std::to_string((kMaxLevels * kLevelBytes + 500000) / 1000000) +
                   " MB in memory)"));
   }
   levels_to_make_ = static_cast<int>(make);

@@ -21,18 +21,13 @@ struct LoadedMap {
 // Past that a damaged count would only fill memory with levels that hold nothing.
 inline constexpr int kMaxMissingLevels = 100;
 
-// The most levels a map may bring into memory when it is opened. A level takes
-// 176,740 bytes, so this is about 724 MB; a header may declare up to 65,535
-// levels (11.6 GB), and a file that long costs nothing on disk when it is sparse.
-inline constexpr int kMaxOpenLevels = 4096;
-
 // A map file read in two steps, so that what is wrong with it can be told (and
 // the file refused) before a single level is made. The header is read at once.
 class MapFileReader {
  public:
   // source holds size bytes; a short header is read over previous (the header of
   // the map open before). Throws UserError naming `name` when the levels would
-  // need more than kMaxOpenLevels.
+  // need more than kMaxLevels.
   MapFileReader(ByteSource& source, std::uint64_t size, const MapHeader& previous,
                 const std::string& name);
 

@@ -291,6 +291,20 @@ TEST_F(MainWindowTest, LevelStructureChangesAreUnsavedWork) {
   EXPECT_TRUE(window_->close());
 }
 
+TEST_F(MainWindowTest, AddingPastTheLevelLimitSaysSoAndChangesNothing) {
+  Doc().SetLevelLimit(2);
+  Trigger("Add1");
+  Doc().SetModified(false);
+  for (const char* action : {"Add1", "Insert1"}) {
+    fakes_.errors.clear();
+    Trigger(action);
+    ASSERT_EQ(fakes_.errors.size(), 1u) << action;
+    EXPECT_EQ(fakes_.errors[0], "This map already has 2 levels, the most a map may have");
+    EXPECT_EQ(Doc().LevelCount(), 2) << action;
+    EXPECT_FALSE(Doc().Modified()) << action;
+  }
+}
+
 TEST_F(MainWindowTest, MapletEditorOpensFromTheFileMenu) {
   bool shown = false;
   auto close_editor = testing::OnNextModal<TGeoEditForm>([&](TGeoEditForm* editor) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/errors.h"
 #include "document/document_commands.h"
 #include "testing/document_fakes.h"
 
@@ -63,6 +64,32 @@ TEST_F(LevelOperationsTest, InsertGoesBeforeTheCurrentLevel) {
   EXPECT_EQ(doc.CurrentLevel(), 2);
   EXPECT_EQ(view.selected, 2);
   EXPECT_TRUE(doc.Modified());
+}
+
+// A map that grew past the levels a map file may hold could be saved but never
+// opened again: Add and Insert stop at the limit and leave everything as it was.
+TEST_F(LevelOperationsTest, AddAndInsertStopAtTheLevelLimit) {
+  doc.SetLevelLimit(3);
+  AddUpTo(3);
+  doc.SetCurrentLevel(1);
+  doc.SetModified(false);
+  const int last_id = doc.Header().LastLevelID();
+  for (auto* operation : {&AddLevel, &InsertLevel}) {
+    try {
+      operation(doc, view);
+      ADD_FAILURE() << "a level past the limit was made";
+    } catch (const UserError& refused) {
+      EXPECT_STREQ(refused.what(), "This map already has 3 levels, the most a map may have");
+    }
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Level 1", "Level 2", "Level 3"}));
+    EXPECT_EQ(doc.CurrentLevel(), 1);
+    EXPECT_EQ(doc.Header().LastLevelID(), last_id) << "the ID counter moves only for a new level";
+    EXPECT_FALSE(doc.Modified());
+  }
+  ASSERT_TRUE(DeleteLevel(doc, view, nullptr));
+  InsertLevel(doc, view);
+  EXPECT_EQ(doc.LevelCount(), 3);
+  EXPECT_EQ(LevelLimitMessage(kMaxLevels), "This map already has 4096 levels, the most a map may have");
 }
 
 TEST_F(LevelOperationsTest, DeleteLeavesTheLastLevelCurrent) {

@@ -226,8 +226,8 @@ TEST(MapFileReadTest, RefusesMoreLevelsThanMemoryAllows) {
     bool refused;
   } cases[] = {
       {65535, 65535, true},
-      {kMaxOpenLevels + 1, kMaxOpenLevels + 1, true},
-      {kMaxOpenLevels, kMaxOpenLevels, false},
+      {kMaxLevels + 1, kMaxLevels + 1, true},
+      {kMaxLevels, kMaxLevels, false},
       // A damaged count on a short file makes only the empty levels past its end
       // that reading always allowed: the file is incomplete, not too big.
       {65535, 1, false},
