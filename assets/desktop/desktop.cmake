@@ -4,10 +4,22 @@
 set(QM_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/assets/desktop)
 set(QM_DESKTOP_BUILD_DIR ${CMAKE_BINARY_DIR}/desktop)
 
-# Placeholders until the project has a home on the web: the software centre shows
-# them, so a packager sets the real ones.
 set(QM_APPSTREAM_ID "org.quillmarch.Quillmarch" CACHE STRING "AppStream component id")
-set(QM_HOMEPAGE_URL "https://quillmarch.example" CACHE STRING "Project home page")
+# The project has no home on the web yet. A packager who sets one gets it linked
+# from the software centre and the package, with docs/editor.png served from it
+# as the screenshot; without it the description simply has no link.
+set(QM_HOMEPAGE_URL "" CACHE STRING "Project home page (none when empty)")
+set(QM_APPSTREAM_WEB "")
+if(QM_HOMEPAGE_URL)
+  string(CONCAT QM_APPSTREAM_WEB
+         "  <url type=\"homepage\">${QM_HOMEPAGE_URL}</url>\n"
+         "  <screenshots>\n"
+         "    <screenshot type=\"default\">\n"
+         "      <caption>A random dungeon level in the editor</caption>\n"
+         "      <image>${QM_HOMEPAGE_URL}/docs/editor.png</image>\n"
+         "    </screenshot>\n"
+         "  </screenshots>\n")
+endif()
 
 # Icons: drawn as SVG, rendered into the sizes icon themes hold.
 find_package(Qt6 REQUIRED COMPONENTS Svg)
