@@ -15,14 +15,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 
 #include "app/about.h"
 #include "app/command_line.h"
 #include "app/help_window.h"
 #include "app/splash.h"
 #include "app/tips.h"
-#include "app/tool_icons.h"
 #include "app/update_check.h"
+#include "common/drawn_icons.h"
 #include "common/file_io.h"
 #include "common/record_text.h"
 #include "common/user_folders.h"
@@ -179,13 +180,13 @@ void Twinviewform::BuildActions() {
   // File
   MakeAction("FileNew1", "New", " Create A New Map.", {}, [this] {
     documents_.NewCommand();
-  })->setIcon(ToolIcon(ToolIconKind::New));
+  })->setIcon(DrawIcon(DrawnIcon::New));
   MakeAction("FileOpen1", "Open...", " Open An Existing Map.", {}, [this] {
     if (documents_.OpenMap("")) ReportMissingTiles();
-  })->setIcon(ToolIcon(ToolIconKind::Open));
+  })->setIcon(DrawIcon(DrawnIcon::Open));
   MakeAction("FileSave1", "Save", " Save The Current Map.", QKeySequence("Ctrl+S"), [this] {
     documents_.SaveCommand();
-  })->setIcon(ToolIcon(ToolIconKind::Save));
+  })->setIcon(DrawIcon(DrawnIcon::Save));
   MakeAction("FileSaveAs1", "Save As...", " Save The Current Map Under A New Name.", {},
              [this] { documents_.SaveAsCommand(); });
   MakeAction("GenerateRandomMap1", "Generate Random Map",
@@ -205,15 +206,14 @@ void Twinviewform::BuildActions() {
   MakeAction("FileExit1", "E&xit", " Exit Quillmarch.", {}, [this] { close(); });
 
   // Edit, and Set Background of the Level menu
-  const ToolIconKind edit_icons[] = {ToolIconKind::Cut, ToolIconKind::Copy, ToolIconKind::Paste,
-                                     ToolIconKind::Undo, ToolIconKind::None};
+  const std::optional<DrawnIcon> edit_icons[] = {DrawnIcon::Cut, DrawnIcon::Copy, DrawnIcon::Paste,
+                                                 DrawnIcon::Undo, std::nullopt};
   for (const EditAction& entry : EditActions()) {
     const EditCommand command = entry.command;
     QAction* action =
         MakeAction(ToQ(entry.name), ToQ(entry.caption), ToQ(entry.hint),
                    QKeySequence(ToQ(entry.shortcut)), [this, command] { EditExecute(command); });
-    const ToolIconKind icon = edit_icons[static_cast<int>(command)];
-    if (icon != ToolIconKind::None) action->setIcon(ToolIcon(icon));
+    if (const auto icon = edit_icons[static_cast<int>(command)]) action->setIcon(DrawIcon(*icon));
   }
   MakeAction("InsertRandomMaplet", "Insert Random Maplet",
              " Insert A Random Maplet At The Current Map Location.", QKeySequence("Ctrl+M"),
@@ -266,25 +266,25 @@ void Twinviewform::BuildActions() {
   // View
   MakeAction("ZoomIn", "Zoom In", " View Map At Increased Detail.", QKeySequence("Ctrl+I"),
              [this, &doc] { ZoomView(doc, *this, ZoomDirection::In); })
-      ->setIcon(ToolIcon(ToolIconKind::ZoomIn));
+      ->setIcon(DrawIcon(DrawnIcon::ZoomIn));
   MakeAction("ZoomOut", "Zoom Out", " View Map At Decreased Detail.", QKeySequence("Ctrl+O"),
              [this, &doc] { ZoomView(doc, *this, ZoomDirection::Out); })
-      ->setIcon(ToolIcon(ToolIconKind::ZoomOut));
+      ->setIcon(DrawIcon(DrawnIcon::ZoomOut));
   MakeAction("RefreshView", "Refresh", " Redraw The Map View. ", {},
              [this] { map_view_->InvalidateAll(); });
 
   // The four tools: a group of which exactly one is down.
   tool_group_ = new QActionGroup(this);
   tool_group_->setExclusive(true);
-  const ToolIconKind tool_icons[] = {ToolIconKind::Select, ToolIconKind::Draw, ToolIconKind::Erase,
-                                     ToolIconKind::Smart};
+  const DrawnIcon tool_icons[] = {DrawnIcon::Select, DrawnIcon::Draw, DrawnIcon::Erase,
+                                  DrawnIcon::Smart};
   int index = 0;
   for (const ToolButtonText& entry : ToolButtonTexts()) {
     const Tool tool = entry.tool;
     QAction* action = MakeAction(ToQ(entry.name), ToQ(entry.caption), ToQ(entry.hint), {},
                                  [this, tool] { tools_.SetActiveTool(tool); });
     action->setCheckable(true);
-    action->setIcon(ToolIcon(tool_icons[index++]));
+    action->setIcon(DrawIcon(tool_icons[index++]));
     tool_group_->addAction(action);
   }
   SyncToolButtons();

@@ -5,7 +5,6 @@ list(APPEND QM_UI_SOURCES
   src/app/shell_support.cpp
   src/app/splash.cpp
   src/app/tips.cpp
-  src/app/tool_icons.cpp
   src/app/update_check.cpp
 )
 # The command line of the editor, without Qt so that --help and --version need no

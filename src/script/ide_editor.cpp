@@ -20,12 +20,12 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "common/drawn_icons.h"
 #include "common/errors.h"
 #include "common/file_io.h"
 #include "common/qt_dialogs.h"
 #include "common/text_encoding.h"
 #include "script/host/text_files.h"
-#include "script/ide_icons.h"
 
 namespace qm {
 
@@ -219,24 +219,24 @@ void Teditor::BuildActions() {
     const char* hint;
     QKeySequence shortcut;
     void (Teditor::*slot)();
-    std::optional<IdeIcon> icon;
+    std::optional<DrawnIcon> icon;
   };
   const Row rows[] = {
-      {"ZelicNew", "New", "New", QKeySequence("Ctrl+N"), &Teditor::New, IdeIcon::New},
-      {"ZelicOpen", "Open", "Open", QKeySequence("Ctrl+O"), &Teditor::Open, IdeIcon::Open},
-      {"ZelicSave", "Save", "Save", QKeySequence("Ctrl+S"), &Teditor::Save, IdeIcon::Save},
+      {"ZelicNew", "New", "New", QKeySequence("Ctrl+N"), &Teditor::New, DrawnIcon::New},
+      {"ZelicOpen", "Open", "Open", QKeySequence("Ctrl+O"), &Teditor::Open, DrawnIcon::Open},
+      {"ZelicSave", "Save", "Save", QKeySequence("Ctrl+S"), &Teditor::Save, DrawnIcon::Save},
       {"ZelicSaveAs", "Save As", "Save As", QKeySequence(), &Teditor::SaveAs, std::nullopt},
-      {"ZelicCut", "Cut", "Cut", QKeySequence("Ctrl+X"), nullptr, IdeIcon::Cut},
-      {"ZelicCopy", "Copy", "Copy", QKeySequence("Ctrl+C"), nullptr, IdeIcon::Copy},
-      {"ZelicPaste", "Paste", "Paste", QKeySequence("Ctrl+V"), nullptr, IdeIcon::Paste},
-      {"ZelicUndo", "Undo", "Undo", QKeySequence("Ctrl+Z"), nullptr, IdeIcon::Undo},
-      {"ZelicRun", "Play", "Play", QKeySequence("F9"), &Teditor::Play, IdeIcon::Play},
-      {"ZelicPause", "Pause", "Pause", QKeySequence(), &Teditor::PauseRun, IdeIcon::Pause},
+      {"ZelicCut", "Cut", "Cut", QKeySequence("Ctrl+X"), nullptr, DrawnIcon::Cut},
+      {"ZelicCopy", "Copy", "Copy", QKeySequence("Ctrl+C"), nullptr, DrawnIcon::Copy},
+      {"ZelicPaste", "Paste", "Paste", QKeySequence("Ctrl+V"), nullptr, DrawnIcon::Paste},
+      {"ZelicUndo", "Undo", "Undo", QKeySequence("Ctrl+Z"), nullptr, DrawnIcon::Undo},
+      {"ZelicRun", "Play", "Play", QKeySequence("F9"), &Teditor::Play, DrawnIcon::Play},
+      {"ZelicPause", "Pause", "Pause", QKeySequence(), &Teditor::PauseRun, DrawnIcon::Pause},
       {"ZelicStep", "Step Over", "Step Over", QKeySequence("F8"), &Teditor::StepOver,
-       IdeIcon::StepOver},
+       DrawnIcon::StepOver},
       {"ZelicTrace", "&Trace Into", "Trace Into", QKeySequence("F7"), &Teditor::TraceInto,
-       IdeIcon::TraceInto},
-      {"ZelicReset", "Stop", "Stop", QKeySequence("Ctrl+F2"), &Teditor::StopRun, IdeIcon::Stop},
+       DrawnIcon::TraceInto},
+      {"ZelicReset", "Stop", "Stop", QKeySequence("Ctrl+F2"), &Teditor::StopRun, DrawnIcon::Stop},
       {"ZelicCompile", "Compile", "Compile", QKeySequence("Ctrl+F9"), &Teditor::Compile,
        std::nullopt},
       {"ZelicBreakpoint", "Set/Clear Breakpoint", "Set/Clear Breakpoint", QKeySequence("F5"),
@@ -250,7 +250,7 @@ void Teditor::BuildActions() {
     action->setToolTip(row.hint);
     action->setStatusTip(row.hint);
     action->setShortcut(row.shortcut);
-    if (row.icon) action->setIcon(DrawIdeIcon(*row.icon));
+    if (row.icon) action->setIcon(DrawIcon(*row.icon));
     if (row.slot) connect(action, &QAction::triggered, this, row.slot);
     addAction(action);
   }

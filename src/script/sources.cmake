@@ -21,5 +21,4 @@ list(APPEND QM_UI_SOURCES
 # The script IDE window.
 list(APPEND QM_UI_SOURCES
   src/script/ide_editor.cpp
-  src/script/ide_icons.cpp
 )

@@ -1,17 +1,21 @@
-#include "app/tool_icons.h"
+#include "common/drawn_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <cmath>
 
 namespace qm {
 
 namespace {
 
-constexpr int kSize = 20;
+// Every picture is drawn on a 20-unit square, then scaled to the pixmap.
+constexpr int kUnits = 20;
 const QColor kInk(40, 40, 48);
 const QColor kPaper(250, 250, 244);
 const QColor kAccent(52, 110, 190);
+const QColor kGo(40, 150, 60);
+const QColor kHalt(200, 50, 40);
 
 void Page(QPainter& p, QRectF r) {
   QPainterPath path;
@@ -35,16 +39,24 @@ void Magnifier(QPainter& p, bool plus) {
   if (plus) p.drawLine(QPointF(8, 5.5), QPointF(8, 10.5));
 }
 
-void Draw(QPainter& p, ToolIconKind kind) {
+void Arrow(QPainter& p, QPointF from, QPointF to) {
+  p.setPen(QPen(kAccent, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(from, to);
+  const QPointF d = to - from;
+  const double length = std::hypot(d.x(), d.y());
+  const QPointF u = d / length, n(-u.y(), u.x());
+  p.setBrush(kAccent);
+  p.drawPolygon(QPolygonF({to + u * 1.5, to - u * 3 + n * 3, to - u * 3 - n * 3}));
+}
+
+void Draw(QPainter& p, DrawnIcon kind) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(kInk, 1.2));
   switch (kind) {
-    case ToolIconKind::None:
-      break;
-    case ToolIconKind::New:
+    case DrawnIcon::New:
       Page(p, {4.5, 2.5, 11, 15});
       break;
-    case ToolIconKind::Open: {
+    case DrawnIcon::Open: {
       p.setBrush(QColor(230, 190, 90));
       p.drawRect(QRectF(2.5, 5.5, 15, 11));
       p.setBrush(QColor(245, 215, 120));
@@ -57,7 +69,7 @@ void Draw(QPainter& p, ToolIconKind kind) {
       p.drawPath(lid);
       break;
     }
-    case ToolIconKind::Save:
+    case DrawnIcon::Save:
       p.setBrush(kAccent);
       p.drawRoundedRect(QRectF(2.5, 2.5, 15, 15), 1.5, 1.5);
       p.setBrush(kPaper);
@@ -65,7 +77,7 @@ void Draw(QPainter& p, ToolIconKind kind) {
       p.setBrush(QColor(200, 200, 210));
       p.drawRect(QRectF(5.5, 11.5, 9, 6));
       break;
-    case ToolIconKind::Select: {
+    case DrawnIcon::Select: {
       QPainterPath arrow;
       arrow.moveTo(5, 2.5);
       arrow.lineTo(5, 16);
@@ -79,7 +91,7 @@ void Draw(QPainter& p, ToolIconKind kind) {
       p.drawPath(arrow);
       break;
     }
-    case ToolIconKind::Draw: {
+    case DrawnIcon::Draw: {
       p.translate(10, 10);
       p.rotate(45);
       p.setBrush(QColor(240, 190, 60));
@@ -93,7 +105,7 @@ void Draw(QPainter& p, ToolIconKind kind) {
       p.drawPath(tip);
       break;
     }
-    case ToolIconKind::Erase:
+    case DrawnIcon::Erase:
       p.translate(10, 10);
       p.rotate(-35);
       p.setBrush(QColor(235, 120, 140));
@@ -101,7 +113,7 @@ void Draw(QPainter& p, ToolIconKind kind) {
       p.setBrush(Qt::white);
       p.drawRoundedRect(QRectF(2, -4, 5, 8), 1, 1);
       break;
-    case ToolIconKind::Smart:
+    case DrawnIcon::Smart:
       // Three hills: the terrain patches the tool grows.
       p.setBrush(QColor(90, 160, 80));
       p.drawEllipse(QRectF(1.5, 8.5, 9, 9));
@@ -109,7 +121,7 @@ void Draw(QPainter& p, ToolIconKind kind) {
       p.setBrush(QColor(120, 190, 100));
       p.drawEllipse(QRectF(5.5, 3.5, 9, 9));
       break;
-    case ToolIconKind::Cut:
+    case DrawnIcon::Cut:
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(QRectF(2.5, 12.5, 5, 5));
       p.drawEllipse(QRectF(12.5, 12.5, 5, 5));
@@ -117,18 +129,18 @@ void Draw(QPainter& p, ToolIconKind kind) {
       p.drawLine(QPointF(6.5, 13), QPointF(14, 2.5));
       p.drawLine(QPointF(13.5, 13), QPointF(6, 2.5));
       break;
-    case ToolIconKind::Copy:
+    case DrawnIcon::Copy:
       Page(p, {2.5, 2.5, 9, 11});
       Page(p, {8.5, 6.5, 9, 11});
       break;
-    case ToolIconKind::Paste:
+    case DrawnIcon::Paste:
       p.setBrush(QColor(180, 130, 80));
       p.drawRoundedRect(QRectF(3.5, 3.5, 11, 14), 1, 1);
       p.setBrush(QColor(200, 200, 210));
       p.drawRect(QRectF(6.5, 2, 5, 3));
       Page(p, {9.5, 8.5, 8, 10});
       break;
-    case ToolIconKind::Undo: {
+    case DrawnIcon::Undo: {
       p.setBrush(Qt::NoBrush);
       p.setPen(QPen(kAccent, 2.2, Qt::SolidLine, Qt::RoundCap));
       QPainterPath curve;
@@ -146,33 +158,65 @@ void Draw(QPainter& p, ToolIconKind kind) {
       p.drawPath(head);
       break;
     }
-    case ToolIconKind::ZoomIn:
+    case DrawnIcon::ZoomIn:
       Magnifier(p, true);
       break;
-    case ToolIconKind::ZoomOut:
+    case DrawnIcon::ZoomOut:
       Magnifier(p, false);
+      break;
+    case DrawnIcon::Play:
+      p.setBrush(kGo);
+      p.drawPolygon(QPolygonF({{5.5, 3.5}, {16.5, 10}, {5.5, 16.5}}));
+      break;
+    case DrawnIcon::Pause:
+      p.setBrush(kAccent);
+      p.drawRect(QRectF(4.5, 3.5, 4, 13));
+      p.drawRect(QRectF(11.5, 3.5, 4, 13));
+      break;
+    case DrawnIcon::StepOver: {
+      p.setPen(QPen(kAccent, 1.8, Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      QPainterPath hop;
+      hop.moveTo(3, 12);
+      hop.cubicTo(4, 2, 14, 2, 15, 9);
+      p.drawPath(hop);
+      Arrow(p, {15, 7}, {15.5, 11});
+      p.setPen(Qt::NoPen);
+      p.setBrush(kInk);
+      p.drawEllipse(QRectF(2, 14.5, 3, 3));
+      p.drawEllipse(QRectF(8.5, 14.5, 3, 3));
+      p.drawEllipse(QRectF(14, 14.5, 3, 3));
+      break;
+    }
+    case DrawnIcon::TraceInto:
+      Arrow(p, {10, 2.5}, {10, 11});
+      p.setPen(Qt::NoPen);
+      p.setBrush(kInk);
+      p.drawEllipse(QRectF(2, 14.5, 3, 3));
+      p.drawEllipse(QRectF(8.5, 14.5, 3, 3));
+      p.drawEllipse(QRectF(14, 14.5, 3, 3));
+      break;
+    case DrawnIcon::Stop:
+      p.setBrush(kHalt);
+      p.drawRect(QRectF(4.5, 4.5, 11, 11));
       break;
   }
 }
 
-QPixmap Picture(ToolIconKind kind, int scale) {
-  QPixmap pixmap(kSize * scale, kSize * scale);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.scale(scale, scale);
-  Draw(painter, kind);
-  painter.end();
-  pixmap.setDevicePixelRatio(scale);
-  return pixmap;
-}
-
 }  // namespace
 
-QIcon ToolIcon(ToolIconKind kind) {
+QIcon DrawIcon(DrawnIcon kind) {
   QIcon icon;
-  if (kind == ToolIconKind::None) return icon;
-  icon.addPixmap(Picture(kind, 1));
-  icon.addPixmap(Picture(kind, 2));
+  // Menus ask for 16, tool bars for 20 to 24; the larger ones serve a 2x screen.
+  for (const int size : {16, 20, 24, 32, 40, 48}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.scale(static_cast<double>(size) / kUnits, static_cast<double>(size) / kUnits);
+    Draw(painter, kind);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
   return icon;
 }
 
