@@ -122,7 +122,7 @@ Twinviewform::Twinviewform(EditorSession& session, MainWindowServices services, 
       dialogs_);
   MakeAction("Print", kPrintCaption, kPrintHint, QKeySequence("Ctrl+P"), [this] {
     prints_->PrintExecute();
-  })->setIcon(PrintButtonIcon());
+  })->setIcon(DrawIcon(DrawnIcon::Print));
   MakeAction("PrintSetup", kPrintSetupCaption, kPrintSetupHint, {},
              [this] { prints_->PrintSetupExecute(); });
   BuildToolBars();

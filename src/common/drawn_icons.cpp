@@ -164,6 +164,19 @@ void Draw(QPainter& p, DrawnIcon kind) {
     case DrawnIcon::ZoomOut:
       Magnifier(p, false);
       break;
+    case DrawnIcon::Print:
+      // A printer with a sheet of map in it.
+      p.setBrush(kPaper);
+      p.drawRect(QRectF(5.5, 2.5, 9, 6));  // the sheet going in
+      p.setBrush(QColor(150, 155, 165));
+      p.drawRoundedRect(QRectF(2.5, 7.5, 15, 7), 1.5, 1.5);
+      p.setBrush(kPaper);
+      p.drawRect(QRectF(5.5, 12.5, 9, 5.5));  // the printed sheet, with its grid
+      p.setPen(QPen(kAccent, 0.8));
+      p.drawLine(QPointF(8.5, 13), QPointF(8.5, 17.5));
+      p.drawLine(QPointF(11.5, 13), QPointF(11.5, 17.5));
+      p.drawLine(QPointF(6, 15.25), QPointF(14, 15.25));
+      break;
     case DrawnIcon::Play:
       p.setBrush(kGo);
       p.drawPolygon(QPolygonF({{5.5, 3.5}, {16.5, 10}, {5.5, 16.5}}));

@@ -15,6 +15,7 @@ enum class DrawnIcon {
   Copy,
   Paste,
   Undo,
+  Print,
   // The map view's tools and zoom
   Select,
   Draw,

@@ -3,7 +3,6 @@
 #include <QPageSetupDialog>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <cmath>
 
@@ -21,37 +20,7 @@ int PreviewPictureSide(const PageLayout& layout, int pages) {
   return std::max(8, static_cast<int>(side));
 }
 
-void DrawPrinter(QPainter& p) {
-  const QColor ink(40, 40, 48);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(ink, 1.2));
-  p.setBrush(QColor(250, 250, 244));
-  p.drawRect(QRectF(5.5, 2.5, 9, 6));  // the sheet going in
-  p.setBrush(QColor(150, 155, 165));
-  p.drawRoundedRect(QRectF(2.5, 7.5, 15, 7), 1.5, 1.5);
-  p.setBrush(QColor(250, 250, 244));
-  p.drawRect(QRectF(5.5, 12.5, 9, 5.5));  // the printed sheet, with its grid
-  p.setPen(QPen(QColor(52, 110, 190), 0.8));
-  p.drawLine(QPointF(8.5, 13), QPointF(8.5, 17.5));
-  p.drawLine(QPointF(11.5, 13), QPointF(11.5, 17.5));
-  p.drawLine(QPointF(6, 15.25), QPointF(14, 15.25));
-}
-
 }  // namespace
-
-QIcon PrintButtonIcon() {
-  QIcon icon;
-  for (const int scale : {1, 2}) {
-    QPixmap pixmap(20 * scale, 20 * scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.scale(scale, scale);
-    DrawPrinter(painter);
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
-}
 
 PrintCommands::PrintCommands(QWidget* parent, const MapDocument& document, const Tileset& tileset,
                              MapViewHost& view, SelectionSource selection, UserDialogs& messages)

@@ -2,7 +2,6 @@
 // File, "Print" and "Print Setup": the current level, or the selected part of it,
 // through "Print Properties" into a print preview, from which it is printed on the
 // chosen printer or to a PDF file.
-#include <QIcon>
 #include <QObject>
 #include <QPrinter>
 #include <functional>
@@ -32,10 +31,6 @@ inline constexpr int kPrintDpi = 300;
 // The preview keeps a picture of every cell of every page it shows; together they
 // stay within this many bytes, shrunk evenly when a print has many cells.
 inline constexpr long long kPreviewPictureBytes = 96ll << 20;
-
-// The tool bar's Print button: a printer with a sheet of map in it, drawn for 20
-// pixels and for twice that on high-density screens.
-QIcon PrintButtonIcon();
 
 class PrintCommands : public QObject {
   Q_OBJECT
