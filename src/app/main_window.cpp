@@ -454,6 +454,7 @@ void Twinviewform::BuildScriptMenu() {
                      this);
   script::ScriptWindows windows = session_.script_host.Windows();
   ide_->Serve(windows);
+  script_windows_->SetIde(ide_);
   session_.script_host.Attach(windows);
 
   MakeAction("Run2", "Run...", " Run A Zelic Script Applet.", {},

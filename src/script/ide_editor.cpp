@@ -82,10 +82,13 @@ QFont FixedPitchFont(const QString& family, int point_size) {
 }
 
 Teditor::Teditor(script::ScriptHost& host, IdeServices services, QWidget* parent)
-    // A window of its own kept above the others rather than a tool window: Qt
-    // lets a tool window's parent answer keys typed in it, and the main window's
-    // Ctrl+O, F9 and others would make the IDE's same keys ambiguous.
-    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint),
+    // A dialog-type window owned by the main window: the window manager keeps it
+    // above its owner, while the main window's own dialogs (Open, Print and the
+    // rest) still open above it; a window that stayed on top of everything would
+    // hide them. Not a tool window: Qt lets a tool window's parent answer keys
+    // typed in it, and the main window's Ctrl+O, F9 and others would make the
+    // IDE's same keys ambiguous.
+    : QMainWindow(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       host_(host),
       services_(std::move(services)),
       questions_(std::make_unique<MessageBoxDialogs>(this)),

@@ -76,16 +76,20 @@ void ScriptPanes::SetCaption(const std::string& caption) {
   setWindowTitle(ScriptText(caption));
 }
 
+QWidget* ScriptWindowOwner::Owner() const {
+  return ide_ && ide_->isVisible() ? ide_.data() : main_window_;
+}
+
 void ScriptMessageBoxes::ShowMessage(const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), ScriptText(text),
-                  QMessageBox::Ok, parent_);
+                  QMessageBox::Ok, owner_.Owner());
   open_ = &box;
   box.exec();
 }
 
 bool ScriptMessageBoxes::Confirm(const std::string& caption, const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, ScriptText(caption), ScriptText(text),
-                  QMessageBox::Ok | QMessageBox::Cancel, parent_);
+                  QMessageBox::Ok | QMessageBox::Cancel, owner_.Owner());
   open_ = &box;
   return box.exec() == QMessageBox::Ok;
 }
@@ -93,7 +97,7 @@ bool ScriptMessageBoxes::Confirm(const std::string& caption, const std::string& 
 std::optional<std::string> ScriptMessageBoxes::AskText(const std::string& caption,
                                                        const std::string& prompt,
                                                        const std::string& initial) {
-  QInputDialog box(parent_);
+  QInputDialog box(owner_.Owner());
   box.setInputMode(QInputDialog::TextInput);
   box.setWindowTitle(ScriptText(caption));
   box.setLabelText(ScriptText(prompt));
@@ -168,13 +172,17 @@ GridSelection ScriptMapViewAdapter::Selection() const {
 
 class EditorScriptWindows::TileChooser : public script::TileChooser {
  public:
-  explicit TileChooser(TTileSelect& window) : window_(window) {}
+  TileChooser(TTileSelect& window, const ScriptWindowOwner& owner)
+      : window_(window), owner_(owner) {}
   int ChooseTile(const std::string& caption) override {
+    QWidget* owner = owner_.Owner();
+    if (window_.parentWidget() != owner) window_.setParent(owner, window_.windowFlags());
     return window_.Execute(ScriptText(caption));
   }
 
  private:
   TTileSelect& window_;
+  const ScriptWindowOwner& owner_;
 };
 
 EditorScriptWindows::EditorScriptWindows(script::ScriptHost& host, const Tileset& tileset,
@@ -183,11 +191,12 @@ EditorScriptWindows::EditorScriptWindows(script::ScriptHost& host, const Tileset
       panes_(new ScriptPanes(parts.parent)),
       text_(new TTextEditForm(parts.parent)),
       tiles_(new TTileSelect(tileset, parts.parent)),
-      boxes_(parts.parent),
+      owner_(parts.parent),
+      boxes_(owner_),
       application_(pump_),
       view_(std::make_unique<ScriptMapViewAdapter>(parts.window, parts.view, parts.layer_box,
                                                    std::move(parts.tileset_changed))),
-      chooser_(std::make_unique<TileChooser>(*tiles_)) {
+      chooser_(std::make_unique<TileChooser>(*tiles_, owner_)) {
   script::ScriptWindows windows;
   windows.messages = panes_;
   windows.console = panes_;

@@ -51,9 +51,23 @@ class ScriptPanes : public QWidget,
 
 // Message boxes and input boxes over a parent window. The box open at the moment
 // can be closed from outside (a run being stopped).
+// The window a script's boxes and the Tile Selector belong to: the IDE while it is
+// shown, so that they open over the window the user works in; otherwise the main
+// window.
+class ScriptWindowOwner {
+ public:
+  explicit ScriptWindowOwner(QWidget* main_window) : main_window_(main_window) {}
+  void SetIde(QWidget* window) { ide_ = window; }
+  QWidget* Owner() const;
+
+ private:
+  QWidget* main_window_;
+  QPointer<QWidget> ide_;
+};
+
 class ScriptMessageBoxes : public script::ScriptDialogs {
  public:
-  explicit ScriptMessageBoxes(QWidget* parent) : parent_(parent) {}
+  explicit ScriptMessageBoxes(const ScriptWindowOwner& owner) : owner_(owner) {}
   void ShowMessage(const std::string& text) override;
   bool Confirm(const std::string& caption, const std::string& text) override;
   std::optional<std::string> AskText(const std::string& caption, const std::string& prompt,
@@ -61,7 +75,7 @@ class ScriptMessageBoxes : public script::ScriptDialogs {
   void CloseOpenBox();
 
  private:
-  QWidget* parent_;
+  const ScriptWindowOwner& owner_;
   QPointer<QDialog> open_;
 };
 
@@ -151,12 +165,16 @@ class EditorScriptWindows {
   // that hold it, and calls `then` once the run has unwound.
   void StopRunThen(std::function<void()> then);
 
+  // The IDE: while it is shown, the boxes and the Tile Selector open over it.
+  void SetIde(QWidget* window) { owner_.SetIde(window); }
+
  private:
   class TileChooser;
   script::ScriptHost& host_;
   ScriptPanes* panes_;
   TTextEditForm* text_;
   TTileSelect* tiles_;
+  ScriptWindowOwner owner_;
   ScriptMessageBoxes boxes_;
   QtEventPump pump_;
   QtScriptApplication application_;

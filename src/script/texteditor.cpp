@@ -25,8 +25,8 @@ QString LineText(const std::string& line) {
 }  // namespace
 
 TTextEditForm::TTextEditForm(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinMaxButtonsHint) {
+    // Kept above the main window as the window it belongs to, like the IDE.
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint) {
   setObjectName("TextEditForm");
   setWindowTitle(kTextEditCaption);
   setModal(false);

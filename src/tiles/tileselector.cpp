@@ -132,7 +132,7 @@ void TileGrid::resizeEvent(QResizeEvent* event) {
 }
 
 TTileSelect::TTileSelect(const Tileset& tileset, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint) {
   setObjectName("TileSelect");
   setWindowTitle(kTileSelectorCaption);
   auto* layout = new QVBoxLayout(this);

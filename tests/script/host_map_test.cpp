@@ -210,8 +210,9 @@ TEST_F(HostMapTest, LevelAddPastTheLimitIsARuntimeError) {
   document.SetLevelLimit(4);
   const Lines messages = Run("while True do LevelAdd;");
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1].rfind("Runtime Error: This map already has 4 levels, the most a map may have", 0),
-            0u)
+  EXPECT_EQ(
+      messages[1].rfind("Runtime Error: This map already has 4 levels, the most a map may have", 0),
+      0u)
       << messages[1];
   EXPECT_EQ(document.LevelCount(), 4);
 }

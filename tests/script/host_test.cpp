@@ -396,8 +396,9 @@ TEST(Hooks, SleepCallsTheWaitHookAndWakesForAStopFromIt) {
   engine.on_wait = [&] {
     if (++waits == 5) engine.Stop();
   };
-  engine.SetText("program P;\nbegin\n  Sleep(30);\n  Writeln('short');\n  Sleep(9223372036854775807);\n"
-                 "  Writeln('woke');\nend.");
+  engine.SetText(
+      "program P;\nbegin\n  Sleep(30);\n  Writeln('short');\n  Sleep(9223372036854775807);\n"
+      "  Writeln('woke');\nend.");
   ASSERT_TRUE(engine.Compile());
   EXPECT_TRUE(engine.Execute());
   EXPECT_EQ(out, "short\n");

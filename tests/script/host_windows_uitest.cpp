@@ -46,7 +46,7 @@ TEST(TextEditForm, LooksAsAScriptFindsIt) {
   TTextEditForm form;
   EXPECT_EQ(form.windowTitle(), "TextEditForm");
   EXPECT_EQ(form.size(), QSize(624, 444));
-  EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(form.windowType(), Qt::Dialog);  // kept above the window it belongs to
   EXPECT_EQ(form.Memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(form.Memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_FALSE(form.Memo()->isReadOnly());
@@ -264,6 +264,27 @@ TEST_F(EditorHostTest, ConfirmAndShowMessage) {
   Run("ShowMessage('Hello');");
   EXPECT_EQ(text, "Hello");
   EXPECT_EQ(icon, QMessageBox::NoIcon);
+}
+
+// While the IDE is shown, a script's boxes and the Tile Selector belong to it, so
+// they open over the window the user works in.
+TEST_F(EditorHostTest, BoxesBelongToTheIdeWhileItIsShown) {
+  Teditor* ide = window_->ScriptIde();
+  for (const bool shown : {true, false}) {
+    ide->setVisible(shown);
+    for (const char* statement :
+         {"ShowMessage('a');", "if Confirm('a', 'b') then ;", "s := InputBox('a', 'b', 'c');",
+          "s := IntToStr(TileSelect('t'));"}) {
+      QWidget* owner = nullptr;
+      auto answer = OnNextModal<QDialog>([&](QDialog* box) {
+        owner = box->parentWidget();
+        box->accept();
+      });
+      Run(statement, "var s: string;\n");
+      answer.reset();
+      EXPECT_EQ(owner, shown ? static_cast<QWidget*>(ide) : window_.get()) << statement;
+    }
+  }
 }
 
 TEST_F(EditorHostTest, TextEditShowsTheWindowModallyAndFailsWhenItIsShownAlready) {

@@ -269,7 +269,7 @@ TEST_F(IdeTest, KeysTypedInTheIdeReachItsCommandsNotTheMainWindows) {
     ~Reparented() { ide->setParent(nullptr, ide->windowFlags()); }
   } reparented{ide.get()};
   ide->setParent(&main, ide->windowFlags());
-  EXPECT_TRUE(ide->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(ide->windowType(), Qt::Dialog);
   // The editor itself takes its editing keys (undo, copy, select all) before any
   // window command; those must still not reach the main window.
   struct Row {
