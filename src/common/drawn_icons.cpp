@@ -49,6 +49,13 @@ void Arrow(QPainter& p, QPointF from, QPointF to) {
   p.drawPolygon(QPolygonF({to + u * 1.5, to - u * 3 + n * 3, to - u * 3 - n * 3}));
 }
 
+// Three statements in a row, under the stepping arrows.
+void StatementDots(QPainter& p) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(kInk);
+  for (const double x : {2.0, 8.5, 14.0}) p.drawEllipse(QRectF(x, 14.5, 3, 3));
+}
+
 void Draw(QPainter& p, DrawnIcon kind) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(kInk, 1.2));
@@ -194,20 +201,12 @@ void Draw(QPainter& p, DrawnIcon kind) {
       hop.cubicTo(4, 2, 14, 2, 15, 9);
       p.drawPath(hop);
       Arrow(p, {15, 7}, {15.5, 11});
-      p.setPen(Qt::NoPen);
-      p.setBrush(kInk);
-      p.drawEllipse(QRectF(2, 14.5, 3, 3));
-      p.drawEllipse(QRectF(8.5, 14.5, 3, 3));
-      p.drawEllipse(QRectF(14, 14.5, 3, 3));
+      StatementDots(p);
       break;
     }
     case DrawnIcon::TraceInto:
       Arrow(p, {10, 2.5}, {10, 11});
-      p.setPen(Qt::NoPen);
-      p.setBrush(kInk);
-      p.drawEllipse(QRectF(2, 14.5, 3, 3));
-      p.drawEllipse(QRectF(8.5, 14.5, 3, 3));
-      p.drawEllipse(QRectF(14, 14.5, 3, 3));
+      StatementDots(p);
       break;
     case DrawnIcon::Stop:
       p.setBrush(kHalt);
