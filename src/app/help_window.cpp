@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStringDecoder>
@@ -195,21 +196,55 @@ void HelpWindow::ShowMissingHelp() {
   setWindowTitle("Quillmarch Help");
 }
 
-void HelpWindow::ShowContents() {
-  ReadContents();
-  ShowPage(kContentsPage);
+void HelpWindow::ReadAnchors() {
+  anchors_read_ = true;
+  const QDir folder(HelpFolder());
+  // The script pages first: a name they explain wins over the same name elsewhere.
+  QStringList pages = folder.entryList({"script*.htm"}, QDir::Files, QDir::Name);
+  for (const QString& page : folder.entryList({"*.htm"}, QDir::Files, QDir::Name))
+    if (!pages.contains(page)) pages << page;
+  static const QRegularExpression kAnchor(R"re(<a\s+name\s*=\s*"([^"]+)")re",
+                                          QRegularExpression::CaseInsensitiveOption);
+  for (const QString& page : pages) {
+    const QString html = ReadHtml(folder.filePath(page));
+    for (auto it = kAnchor.globalMatch(html); it.hasNext();) {
+      const QString name = it.next().captured(1);
+      if (!anchors_.contains(name.toLower())) anchors_.insert(name.toLower(), {page, name});
+    }
+  }
+}
+
+void HelpWindow::Present() {
   show();
   raise();
   activateWindow();
 }
 
-void HelpWindow::ShowPage(const QString& page) {
+void HelpWindow::ShowContents() {
+  ReadContents();
+  ShowPage(kContentsPage);
+  Present();
+}
+
+void HelpWindow::ShowScriptTopic(const QString& word) {
+  if (!anchors_read_) ReadAnchors();
+  const auto found = anchors_.constFind(word.trimmed().toLower());
+  if (found != anchors_.constEnd())
+    ShowPage(found->page, found->anchor);
+  else
+    ShowPage(kScriptIdePage);
+  Present();
+}
+
+void HelpWindow::ShowPage(const QString& page, const QString& anchor) {
   if (!HelpInstalled()) {
     ShowMissingHelp();
     return;
   }
   if (contents_.isEmpty()) ReadContents();
-  Viewer->setSource(QUrl::fromLocalFile(QDir(HelpFolder()).filePath(page)));
+  QUrl url = QUrl::fromLocalFile(QDir(HelpFolder()).filePath(page));
+  if (!anchor.isEmpty()) url.setFragment(anchor);
+  Viewer->setSource(url);
 }
 
 void HelpWindow::showEvent(QShowEvent* event) {

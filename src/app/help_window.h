@@ -3,6 +3,7 @@
 // folder of the program directory, with a contents list, Back, Forward and
 // Contents. The contents list is read from the links of the contents page, so
 // adding a page to the help means linking it from index.htm and nothing else.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTextBrowser>
@@ -40,8 +41,15 @@ class HelpWindow : public QWidget {
 
   // Help Index: shows and raises the window on the contents page.
   void ShowContents();
-  // Shows one page of the help folder by its file name.
-  void ShowPage(const QString& page);
+  // Shows one page of the help folder by its file name, scrolled to `anchor`
+  // when one is given.
+  void ShowPage(const QString& page, const QString& anchor = {});
+  // The script IDE's context help: shows and raises the window on the place that
+  // explains `word` (a routine, variable or type of the script language, named
+  // by an anchor of that name in any page, letter case aside), or on the page
+  // on the IDE when no page explains it.
+  void ShowScriptTopic(const QString& word);
+  static constexpr const char* kScriptIdePage = "script_ide.htm";
 
   QString HelpFolder() const;
   bool HelpInstalled() const;
@@ -59,13 +67,22 @@ class HelpWindow : public QWidget {
 
  private:
   void ReadContents();
+  void ReadAnchors();
   void ShowMissingHelp();
+  void Present();
   void ContentsListClick(QListWidgetItem* item);
   void ViewerSourceChanged(const QUrl& source);
 
   QString program_dir_;
   bool placed_ = false;  // centred once; later the window stays where the user put it
   QList<ContentsEntry> contents_;
+  // Every anchor of every page by its lower-case name, read once.
+  struct Place {
+    QString page;
+    QString anchor;  // as the page spells it: the viewer matches it exactly
+  };
+  QHash<QString, Place> anchors_;
+  bool anchors_read_ = false;
   QListWidget* ContentsList = nullptr;
   HelpBrowser* Viewer = nullptr;
   QToolButton* BackButton = nullptr;

@@ -450,7 +450,8 @@ void Twinviewform::BuildScriptMenu() {
   // panes; the other windows stay as the host's window set made them.
   ide_ = new Teditor(session_.script_host,
                      IdeServices{JoinPath(session_.program_directory, "Scripts"),
-                                 [this] { script_windows_->MapViewAdapter().RepaintMap(); }},
+                                 [this] { script_windows_->MapViewAdapter().RepaintMap(); },
+                                 [this](const QString& word) { help_->ShowScriptTopic(word); }},
                      this);
   script::ScriptWindows windows = session_.script_host.Windows();
   ide_->Serve(windows);

@@ -277,6 +277,24 @@ void Teditor::BuildActions() {
   select_all->setShortcut(QKeySequence("Ctrl+A"));
   connect(select_all, &QAction::triggered, ed_, [this] { ed_->selectAll(true); });
   addAction(select_all);
+  // F1 anywhere in the IDE gives the help on the IDE; the editor's context help,
+  // Ctrl+F1, the help on the routine, variable or type at the caret.
+  auto* help = new QAction("Help", this);
+  help->setObjectName("ZelicHelp");
+  help->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(help, &QAction::triggered, this, [this] {
+    if (services_.show_help) services_.show_help({});
+  });
+  addAction(help);
+  auto* context_help = new QAction("Context Help", this);
+  context_help->setObjectName("ZelicContextHelp");
+  context_help->setShortcut(QKeySequence("Ctrl+F1"));
+  connect(context_help, &QAction::triggered, this, [this] {
+    int line = 0, index = 0;
+    ed_->getCursorPosition(&line, &index);
+    if (services_.show_help) services_.show_help(ed_->wordAtLineIndex(line, index));
+  });
+  addAction(context_help);
 }
 
 QAction* Teditor::Action(const char* name) const {

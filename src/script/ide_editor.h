@@ -35,6 +35,8 @@ struct IdeServices {
   std::string script_directory;
   // Repaints the whole map view (Play does after a run).
   std::function<void()> repaint_map;
+  // Help on a word of the script language, or on the IDE for an empty word.
+  std::function<void(const QString& word)> show_help;
 };
 
 // The colours of one line that needs more than the editor's own.

@@ -274,6 +274,12 @@ class HelpWindowTest : public ::testing::Test {
     WriteText(help + "/layers.htm",
               "<html><head><title>Layers</title></head><body><p>Layers page.</p>"
               "<p><a name=\"auto\"></a>Auto.</p></body></html>");
+    WriteText(help + "/script_ide.htm",
+              "<html><head><title>The IDE</title></head><body><p>IDE page.</p></body></html>");
+    WriteText(help + "/script_levels.htm",
+              "<html><head><title>Levels</title></head><body>"
+              "<h2><a name=\"LevelAdd\"></a>LevelAdd</h2><p>Adds a level.</p>"
+              "<h2><a NAME = \"Auto\"></a>Auto</h2><p>A script's auto.</p></body></html>");
   }
 
   QString Dir() const { return QString::fromStdString(dir_.Path()); }
@@ -294,6 +300,29 @@ class HelpWindowTest : public ::testing::Test {
 
   testing::TempDir dir_;
 };
+
+// The script IDE's context help: the place that explains a word, letter case
+// aside, the script pages before the others; the page on the IDE otherwise.
+TEST_F(HelpWindowTest, ScriptTopicsOpenWhereTheirWordIsExplained) {
+  HelpWindow window(Dir());
+  auto* view = Child<QTextBrowser>(&window, "Viewer");
+  const struct {
+    const char* word;
+    const char* page;
+    const char* anchor;
+  } cases[] = {{"LevelAdd", "script_levels.htm", "LevelAdd"},
+               {"leveladd", "script_levels.htm", "LevelAdd"},
+               {"auto", "script_levels.htm", "Auto"},
+               {"Writeln", "script_ide.htm", ""},
+               {"", "script_ide.htm", ""}};
+  for (const auto& c : cases) {
+    window.hide();
+    window.ShowScriptTopic(c.word);
+    EXPECT_TRUE(window.isVisible()) << c.word;
+    EXPECT_EQ(ShownPage(view), c.page) << c.word;
+    EXPECT_EQ(view->source().fragment(), c.anchor) << c.word;
+  }
+}
 
 TEST_F(HelpWindowTest, OpensOnTheContentsPageWithTheContentsList) {
   HelpWindow window(Dir());
@@ -479,16 +508,19 @@ TEST(ShippedHelp, ContentsLeadToTheScriptIde) {
 // Every routine a script can call has its declaration, exactly as the host
 // registers it, in an example block of one of the routine pages the IDE's page
 // links to, under a heading that names it; a routine added to the host without a
-// help entry fails here by name.
+// help entry fails here by name. Every routine and variable has an anchor of its
+// name there too, where the IDE's context help (Ctrl+F1) takes the user.
 TEST(ShippedHelp, EveryScriptRoutineIsDeclaredOnAReferencePageLinkedFromTheIde) {
-  QSet<QString> pre_lines, headings;
+  QSet<QString> pre_lines, headings, anchors;
+  static const QRegularExpression anchor(R"re(<a name="(\w+)")re");
   static const QRegularExpression pre(R"re(<pre>(.*?)</pre>)re",
                                       QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression h2(R"re(<h2>(.*?)</h2>)re",
                                      QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression tag("<[^>]*>");
-  for (const QString& page :
-       HelpWindow::LinkedPages(ReadText(ShippedHelpFolder() + "/script_ide.htm"))) {
+  QStringList pages = HelpWindow::LinkedPages(ReadText(ShippedHelpFolder() + "/script_ide.htm"));
+  pages << "script_ide.htm";  // Self and Application are explained on the IDE's own page
+  for (const QString& page : pages) {
     if (!page.startsWith("script_")) continue;
     const QString html = ReadText(ShippedHelpFolder() + "/" + page);
     for (auto it = pre.globalMatch(html); it.hasNext();) {
@@ -498,6 +530,7 @@ TEST(ShippedHelp, EveryScriptRoutineIsDeclaredOnAReferencePageLinkedFromTheIde) 
       for (const QString& name : it.next().captured(1).remove(tag).split(", "))
         headings.insert(name.trimmed());
     }
+    for (auto it = anchor.globalMatch(html); it.hasNext();) anchors.insert(it.next().captured(1));
   }
   ASSERT_FALSE(pre_lines.isEmpty());
   static const QRegularExpression name_of(R"re(^\w+\s+(\w+))re");
@@ -507,7 +540,11 @@ TEST(ShippedHelp, EveryScriptRoutineIsDeclaredOnAReferencePageLinkedFromTheIde) 
     ASSERT_FALSE(name.isEmpty()) << declaration;
     EXPECT_TRUE(pre_lines.contains(text)) << declaration << " is not declared on a page";
     EXPECT_TRUE(headings.contains(name)) << name.toStdString() << " has no heading";
+    EXPECT_TRUE(anchors.contains(name)) << name.toStdString() << " has no anchor";
   }
+  for (const script::ScriptVariable& variable : script::ScriptVariables())
+    EXPECT_TRUE(anchors.contains(QString::fromLatin1(variable.name)))
+        << variable.name << " has no anchor";
 }
 
 // The effect codes a script passes to MapSet: each variable with the value the
@@ -518,8 +555,10 @@ TEST(ShippedHelp, TheCellsPageListsEveryEffectVariableWithItsCode) {
   for (const script::ScriptVariable& variable : script::ScriptVariables()) {
     const QString name = QString::fromLatin1(variable.name);
     if (!name.startsWith("Effect")) continue;
-    EXPECT_TRUE(page.contains(
-        QString("<tr><td><code>%1</code></td><td>%2</td></tr>").arg(name).arg(variable.value)))
+    EXPECT_TRUE(
+        page.contains(QString("<tr><td><a name=\"%1\"></a><code>%1</code></td><td>%2</td></tr>")
+                          .arg(name)
+                          .arg(variable.value)))
         << variable.name << " = " << variable.value;
   }
 }

@@ -125,7 +125,9 @@ constexpr const char* kLoop = "program Loop;\nbegin\n  while true do ;\nend.";
 class IdeTest : public ::testing::Test {
  protected:
   IdeTest() {
-    ide = std::make_unique<Teditor>(host, IdeServices{dir.Path(), [this] { ++map_repaints; }});
+    ide = std::make_unique<Teditor>(
+        host, IdeServices{dir.Path(), [this] { ++map_repaints; },
+                          [this](const QString& word) { help_words.push_back(word); }});
     script::ScriptWindows windows;
     ide->Serve(windows);
     windows.events = &pump;
@@ -155,6 +157,7 @@ class IdeTest : public ::testing::Test {
   script::ScriptHost host{{document, tileset, maplets, random, dir.Path()}};
   CountingPump pump;
   int map_repaints = 0;
+  std::vector<QString> help_words;
   std::unique_ptr<Teditor> ide;
 };
 
@@ -278,10 +281,11 @@ TEST_F(IdeTest, KeysTypedInTheIdeReachItsCommandsNotTheMainWindows) {
     bool editor_key;
   };
   const Row rows[] = {
-      {"ZelicBreakpoint", "F5", false},   {"ZelicBreakpointClear", "Ctrl+F5", false},
-      {"ZelicCompile", "Ctrl+F9", false}, {"ZelicRun", "F9", false},
-      {"ZelicUndo", "Ctrl+Z", true},      {"ZelicCopy", "Ctrl+C", true},
-      {"SelectAll", "Ctrl+A", true}};
+      {"ZelicBreakpoint", "F5", false},      {"ZelicBreakpointClear", "Ctrl+F5", false},
+      {"ZelicCompile", "Ctrl+F9", false},    {"ZelicRun", "F9", false},
+      {"ZelicUndo", "Ctrl+Z", true},         {"ZelicCopy", "Ctrl+C", true},
+      {"SelectAll", "Ctrl+A", true},         {"ZelicHelp", "F1", false},
+      {"ZelicContextHelp", "Ctrl+F1", false}};
   std::map<std::string, int> main_hits, ide_hits;
   for (const Row& row : rows) {
     auto* other = new QAction(row.action, &main);
@@ -304,6 +308,26 @@ TEST_F(IdeTest, KeysTypedInTheIdeReachItsCommandsNotTheMainWindows) {
       EXPECT_EQ(ide_hits[row.action], 1);
     }
     EXPECT_EQ(main_hits[row.action], 0);
+  }
+}
+
+// F1 asks for the help on the IDE; Ctrl+F1 for the word at the caret, wherever
+// in the word the caret stands.
+TEST_F(IdeTest, HelpKeysAskForTheIdeOrTheWordAtTheCaret) {
+  SetText("begin\n  LevelAdd;\nend.");
+  const struct {
+    int line, index;
+    const char* action;
+    const char* word;
+  } cases[] = {{1, 2, "ZelicContextHelp", "LevelAdd"},  {1, 6, "ZelicContextHelp", "LevelAdd"},
+               {1, 10, "ZelicContextHelp", "LevelAdd"}, {0, 0, "ZelicContextHelp", "begin"},
+               {1, 0, "ZelicContextHelp", ""},          {1, 6, "ZelicHelp", ""}};
+  for (const auto& c : cases) {
+    help_words.clear();
+    ide->Editor()->setCursorPosition(c.line, c.index);
+    Trigger(c.action);
+    ASSERT_EQ(help_words.size(), 1u) << c.action;
+    EXPECT_EQ(help_words[0], c.word) << c.line << ":" << c.index;
   }
 }
 
