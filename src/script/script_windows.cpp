@@ -5,9 +5,6 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QScrollBar>
-#include <QSplitter>
-#include <QVBoxLayout>
 
 #include "common/record_text.h"
 #include "render/map_view.h"
@@ -30,51 +27,6 @@ std::string FromScriptText(const QString& text) {
 constexpr int kStopPollMs = 10;
 
 }  // namespace
-
-ScriptPanes::ScriptPanes(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName("ScriptPanes");
-  setWindowTitle(script::kIdeCaption);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* split = new QSplitter(Qt::Horizontal, this);
-  messages_ = new QListWidget(split);
-  messages_->setObjectName("messages");
-  output_ = new QPlainTextEdit(split);
-  output_->setObjectName("output");
-  output_->setReadOnly(true);
-  output_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  output_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  output_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  split->addWidget(messages_);
-  split->addWidget(output_);
-  layout->addWidget(split);
-  resize(624, 200);
-}
-
-void ScriptPanes::ClearMessages() {
-  messages_->clear();
-}
-
-void ScriptPanes::AddMessage(const std::string& line) {
-  messages_->addItem(ScriptText(line));
-  messages_->scrollToBottom();
-}
-
-void ScriptPanes::ClearConsole() {
-  output_->clear();
-}
-
-void ScriptPanes::WriteLine(const std::string& line) {
-  output_->appendPlainText(ScriptText(line));
-}
-
-std::string ScriptPanes::Caption() const {
-  return FromScriptText(windowTitle());
-}
-
-void ScriptPanes::SetCaption(const std::string& caption) {
-  setWindowTitle(ScriptText(caption));
-}
 
 QWidget* ScriptWindowOwner::Owner() const {
   return ide_ && ide_->isVisible() ? ide_.data() : main_window_;
@@ -188,7 +140,6 @@ class EditorScriptWindows::TileChooser : public script::TileChooser {
 EditorScriptWindows::EditorScriptWindows(script::ScriptHost& host, const Tileset& tileset,
                                          EditorScriptParts parts)
     : host_(host),
-      panes_(new ScriptPanes(parts.parent)),
       text_(new TTextEditForm(parts.parent)),
       tiles_(new TTileSelect(tileset, parts.parent)),
       owner_(parts.parent),
@@ -198,8 +149,6 @@ EditorScriptWindows::EditorScriptWindows(script::ScriptHost& host, const Tileset
                                                    std::move(parts.tileset_changed))),
       chooser_(std::make_unique<TileChooser>(*tiles_, owner_)) {
   script::ScriptWindows windows;
-  windows.messages = panes_;
-  windows.console = panes_;
   windows.dialogs = &boxes_;
   windows.text = text_;
   windows.tiles = chooser_.get();
@@ -207,7 +156,6 @@ EditorScriptWindows::EditorScriptWindows(script::ScriptHost& host, const Tileset
   windows.events = &pump_;
   windows.questions = &parts.questions;
   windows.map_files = &parts.map_files;
-  windows.form = panes_;
   windows.application = &application_;
   host_.Attach(windows);
 }

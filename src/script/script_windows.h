@@ -1,11 +1,9 @@
 #pragma once
-// The editor's side of the script host: the message list and console panes, the
-// message and input boxes, the text window, the Tile Selector, the map view and
-// layer box of the main window, and the event turns that keep every window
-// answering while a script runs.
+// The editor's side of the script host: the message and input boxes, the text
+// window, the Tile Selector, the map view and layer box of the main window, and
+// the event turns that keep every window answering while a script runs. The
+// message list, console and `Self` are the script IDE's (Teditor::Serve).
 #include <QComboBox>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -20,34 +18,6 @@ class MapView;
 class TTextEditForm;
 class TTileSelect;
 class Tileset;
-
-// The host window until the script IDE stands around it: the message list
-// `messages` and the read-only console `output`. It is `Self` to scripts.
-class ScriptPanes : public QWidget,
-                    public script::MessageList,
-                    public script::ScriptConsole,
-                    public script::ScriptForm {
-  Q_OBJECT
-
- public:
-  explicit ScriptPanes(QWidget* parent = nullptr);
-
-  QListWidget* Messages() const { return messages_; }
-  QPlainTextEdit* Output() const { return output_; }
-
-  void ClearMessages() override;
-  void AddMessage(const std::string& line) override;
-  void ClearConsole() override;
-  void WriteLine(const std::string& line) override;
-  std::string Caption() const override;
-  void SetCaption(const std::string& caption) override;
-  void Show() override { show(); }
-  void Hide() override { hide(); }
-
- private:
-  QListWidget* messages_;
-  QPlainTextEdit* output_;
-};
 
 // Message boxes and input boxes over a parent window. The box open at the moment
 // can be closed from outside (a run being stopped).
@@ -156,7 +126,6 @@ class EditorScriptWindows {
   EditorScriptWindows(const EditorScriptWindows&) = delete;
   EditorScriptWindows& operator=(const EditorScriptWindows&) = delete;
 
-  ScriptPanes* Panes() const { return panes_; }
   TTextEditForm* TextWindow() const { return text_; }
   TTileSelect* TileSelector() const { return tiles_; }
   ScriptMapViewAdapter& MapViewAdapter() { return *view_; }
@@ -171,7 +140,6 @@ class EditorScriptWindows {
  private:
   class TileChooser;
   script::ScriptHost& host_;
-  ScriptPanes* panes_;
   TTextEditForm* text_;
   TTileSelect* tiles_;
   ScriptWindowOwner owner_;
