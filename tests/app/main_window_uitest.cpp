@@ -38,6 +38,7 @@
 #include "testing/document_fakes.h"
 #include "testing/modal_dialog.h"
 #include "testing/temp_dir.h"
+#include "testing/tileset_file.h"
 #include "tiles/tile_palette.h"
 
 namespace qm {
@@ -67,12 +68,7 @@ void WriteDefaultTileset(const std::string& program_directory) {
     if (n == kSmartTile) properties.SetSmartTool(1);
     tiles.AddTile(std::move(image), properties);
   }
-  std::filesystem::create_directories(program_directory + "/Tilesets");
-  MemorySink sink;
-  WriteTileset(tiles, sink);
-  AtomicFileWriter writer(program_directory + "/Tilesets/default.qts");
-  writer.Write(sink.Bytes().data(), sink.Bytes().size());
-  writer.Commit();
+  testing::SaveTilesetFile(tiles, program_directory + "/Tilesets/default.qts");
 }
 
 // A maplet set whose cells name their maplet, as the program's default set.

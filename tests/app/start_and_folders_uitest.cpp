@@ -21,6 +21,7 @@
 #include "testing/document_fakes.h"
 #include "testing/modal_dialog.h"
 #include "testing/temp_dir.h"
+#include "testing/tileset_file.h"
 #include "tiles/palettes.h"
 
 namespace qm {
@@ -37,12 +38,7 @@ void WriteTileset(const std::string& path, int count) {
     PngImage image = PngImage::Blank(PngColorType::RGBA, 4, 4);
     tiles.AddTile(std::move(image), TTileProperties{});
   }
-  std::filesystem::create_directories(DirectoryOf(path));
-  MemorySink sink;
-  WriteTileset(tiles, sink);
-  AtomicFileWriter writer(path);
-  writer.Write(sink.Bytes().data(), sink.Bytes().size());
-  writer.Commit();
+  testing::SaveTilesetFile(tiles, path);
 }
 
 void WriteMap(const std::string& path, int levels) {

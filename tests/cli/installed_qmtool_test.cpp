@@ -12,6 +12,7 @@
 #include "document/map_file.h"
 #include "testing/qmtool_runner.h"
 #include "testing/temp_dir.h"
+#include "testing/tileset_file.h"
 #include "tiles/tileset.h"
 
 namespace qm {
@@ -23,12 +24,7 @@ using testing::TempDir;
 void WriteTileset(const std::string& path) {
   Tileset tiles;
   tiles.AddTile(PngImage::Blank(PngColorType::RGB, 4, 4), TTileProperties{});
-  std::filesystem::create_directories(DirectoryOf(path));
-  MemorySink sink;
-  WriteTileset(tiles, sink);
-  AtomicFileWriter writer(path);
-  writer.Write(sink.Bytes().data(), sink.Bytes().size());
-  writer.Commit();
+  testing::SaveTilesetFile(tiles, path);
 }
 
 class InstalledQmtoolTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "common/file_io.h"
 #include "script/host/map_routines.h"
 #include "script/host_fixture.h"
+#include "testing/tileset_file.h"
 
 namespace qm::script {
 namespace {
@@ -323,11 +324,7 @@ TEST_F(HostMapTest, LevelRandomFillsTheCurrentLevelWithoutRepainting) {
 void WriteTilesetFile(const std::string& path, int tiles) {
   Tileset tileset;
   testing::FillTileset(tileset, tiles);
-  MemorySink sink;
-  WriteTileset(tileset, sink);
-  AtomicFileWriter writer(path);
-  writer.Write(sink.Bytes().data(), sink.Bytes().size());
-  writer.Commit();
+  qm::testing::SaveTilesetFile(tileset, path);
 }
 
 TEST_F(HostMapTest, TilesetsLoadFromTheProgramsTilesetsFolderByName) {

@@ -25,6 +25,7 @@
 #include "testing/document_fakes.h"
 #include "testing/modal_dialog.h"
 #include "testing/temp_dir.h"
+#include "testing/tileset_file.h"
 #include "tiles/tileselector.h"
 
 namespace qm {
@@ -141,12 +142,7 @@ TEST(TileSelector, NoTilesGiveOneBlankColumnAndZero) {
 class EditorHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(dir_.File("Tilesets"));
-    MemorySink sink;
-    WriteTileset(FiveTiles(), sink);
-    AtomicFileWriter writer(dir_.File("Tilesets/default.qts"));
-    writer.Write(sink.Bytes().data(), sink.Bytes().size());
-    writer.Commit();
+    testing::SaveTilesetFile(FiveTiles(), dir_.File("Tilesets/default.qts"));
     session_ = std::make_unique<EditorSession>(dir_.Path());
     MainWindowServices services;
     services.dialogs = &fakes_;
