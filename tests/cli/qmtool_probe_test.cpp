@@ -45,12 +45,14 @@ struct Ending {
   bool exited = false;
   int status = -1;
   long peak_kb = 0;
+  long elapsed_ms = 0;  // reported, not asserted: the machine's speed varies
   std::string err;
 };
 
 // Runs qmtool with args, stdin from /dev/null and stdout thrown away.
 Ending RunBounded(const std::vector<std::string>& args, const TempDir& dir) {
   const std::string err_file = dir.File(".probe-stderr");
+  const auto started = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
@@ -87,6 +89,9 @@ Ending RunBounded(const std::vector<std::string>& args, const TempDir& dir) {
   ending.exited = WIFEXITED(status);
   ending.status = ending.exited ? WEXITSTATUS(status) : -1;
   ending.peak_kb = usage.ru_maxrss;
+  ending.elapsed_ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count());
   const auto err = ReadBytes(err_file);
   ending.err.assign(err.begin(), err.end());
   return ending;
@@ -323,6 +328,9 @@ TEST_P(QmtoolProbe, EndsWithAClearMessageInBoundedMemory) {
     args.push_back(arg);
   }
   const Ending ending = RunBounded(args, dir);
+  // In the XML report (--gtest_output=xml), for the record of how long and how large.
+  RecordProperty("elapsed_ms", static_cast<int>(ending.elapsed_ms));
+  RecordProperty("peak_kb", static_cast<int>(ending.peak_kb));
   ASSERT_TRUE(ending.exited) << "did not end by itself within " << kGiveUpSeconds << " s";
   EXPECT_EQ(ending.status, probe.status) << ending.err;
   EXPECT_NE(ending.err.find(probe.message), std::string::npos) << ending.err;
